@@ -1,0 +1,151 @@
+#ifndef MAINWINDOW_H
+#define MAINWINDOW_H
+
+#include "cloud/cloudclient.h"
+
+#include <QMainWindow>
+#include <QModelIndexList>
+#include <QStringList>
+#include <vector>
+
+class DataFile;
+class FlagSpecialDialog;
+class MainModel;
+class MergeDialog;
+class QDialog;
+class QKeyEvent;
+class QListWidget;
+class QMenu;
+class QTableView;
+class RowColorsDialog;
+
+namespace Ui {
+class MainWindow;
+class AboutDialog;
+}
+
+// The one window: owns the form, the dialogs, the cloud client and the opened
+// documents; every command of the program is one of its slots.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    Ui::MainWindow *Form() const { return ui; }
+    const std::vector<DataFile *> &Files() const { return files; }
+    DataFile *FocusedFile() const;
+    MainModel *PlaceholderModel() const { return placeholderModel; }
+    RowColorsDialog *RowColors() const { return rowColorsDialog; }
+    FlagSpecialDialog *FlagSpecial() const { return flagSpecialDialog; }
+    MergeDialog *Merge() const { return mergeDialog; }
+    QDialog *About() const { return aboutDialog; }
+    QMenu *ColumnMenu() const { return columnMenu; }
+    CloudClient &Cloud() { return cloudClient; }
+    const QString &LastDir() const { return lastDir; }
+
+public Q_SLOTS:
+    bool OpenFiles(QStringList file_paths);
+    bool OpenFiles();
+    void RemoveFiles();
+    void ChangeFileFocus();
+    void OutputMergedData();
+    void SelectAllRows();
+    void SelectFlaggedRows();
+    void SelectUnflaggedRows();
+    void FlagRow(const QModelIndex &index);
+    void FlagRow();
+    void HideSelectedRows();
+    void HideFlaggedRows();
+    void HideUnflaggedRows();
+    void ShowAllRows();
+    void HideEmptyColumns();
+    void HideSelectedColumns();
+    void ShowAllColumns();
+    void AutosizeColumns();
+    void OpenRowColorsDialog();
+    void OpenFlagSpecialDialog();
+    void OpenMergeDialog();
+    void OpenAboutDialog();
+    void UpdateBottomInfo();
+    void UpdateSubDropDown(int sectionType);
+    void ShowContextMenu();
+    void CheckToSort(int clicked_column);
+    void Sort(int clicked_column);
+    void CancelSortPrep();
+    void OpenWebsite();
+    void TabsSetActionsEnabled(int index);
+    void CopyHelper();
+    void CloudLogin();
+    void UpdateCloudParticipantsInfo(int currentRow);
+    void CloudExpListDoubleClicked();
+    void OpenCloudFiles();
+    void ExportDataZip();
+    void BackToCloudExpList();
+    void DropDataFilesCleanUI(int index);
+    void OnRefreshCloudParticipants();
+    void BackToCloudLogin();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    // Start-up and settings.
+    void SetUpViews();
+    void RestoreSettings();
+    void SaveSettings();
+    void HeaderKeyPress(QTableView *view, QKeyEvent *event);
+    int NextHeaderSection(const QModelIndexList &sections, Qt::Orientation axis,
+                          QTableView *view, QKeyEvent *event);
+
+    // File list and focus.
+    bool IsAlreadyOpen(const QStringList &paths);
+    void AddFileNamesToLists(const QStringList &paths);
+    void CreateDataFiles(const QStringList &paths);
+    void SetFileActionsEnabled(bool enabled);
+    void ShowNoFileState();
+    void RemoveCombinedDataFile();
+    void MakeCombinedDataFile();
+    void ConnectFocusedFile();
+    void DisconnectFocusedFile();
+    void ShowFocusedFile();
+    void ApplyRowColors();
+    QListWidget *ShownFileList() const;
+
+    // Summary tab.
+    void UpdateGeneralSummary();
+
+    // Cloud panel.
+    void DownloadAndUnzip(qint32 code, quint32 expected);
+    void CloseAllFiles();
+    void ListenToFileList(QListWidget *list);
+
+    Ui::MainWindow *ui;
+    MainModel *placeholderModel = nullptr;
+    std::vector<DataFile *> files;
+    std::vector<DataFile *>::iterator focusedFile;
+    bool fileSignalsConnected = false;
+    bool combinedFileOpen = false;
+    bool removingFiles = false;
+    bool shiftHeld = false;
+    bool cloudFilesShown = false;
+    bool copyConnected = false;
+    QMenu *columnMenu = nullptr;
+    RowColorsDialog *rowColorsDialog = nullptr;
+    FlagSpecialDialog *flagSpecialDialog = nullptr;
+    MergeDialog *mergeDialog = nullptr;
+    QDialog *aboutDialog = nullptr;
+    Ui::AboutDialog *aboutUi = nullptr;
+    QString lastDir;
+    int rawDataAnchor = -1;
+    int summaryAnchor = -1;
+    CloudClient cloudClient;
+    CloudProfile cloudProfile;
+};
+
+#endif

@@ -1,0 +1,87 @@
+#ifndef CLOUDCLIENT_H
+#define CLOUDCLIENT_H
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+
+// One experiment of the signed-in user, as the service lists it.
+struct CloudExperiment
+{
+    QString name;
+    QString expiryDate;
+    qint32 code = 0;
+    bool isTerminated = false;
+    qint32 size = 0;
+    quint32 participantCount = 0;
+};
+
+// The signed-in user; the defaults mean nobody is signed in.
+struct CloudProfile
+{
+    QString name;
+    QString email;
+    QString expiryDate;
+    bool isDelegate = false;
+    bool setPassword = true;
+    QString parentName;
+    QString parentEmail;
+    qint32 numberOfDelegates = 0;
+    qint32 delegatesCount = 0;
+    quint64 limitPackage = 0;
+    quint64 uploadedExperimentsSize = 0;
+};
+
+enum class RequestMethod { Post, Get, Put, Patch, Delete };
+
+using RequestParameters = QList<QPair<QByteArray, QByteArray>>;
+
+// The Quorvex Cloud web API over HTTPS (libcurl); every call blocks until the
+// transfer has ended.
+class CloudClient
+{
+public:
+    CloudClient();
+    ~CloudClient();
+    CloudClient(const CloudClient &) = delete;
+    CloudClient &operator=(const CloudClient &) = delete;
+
+    // Reads the base address, API key and CA file from configuration again.
+    void LoadConfiguration();
+    bool IsConfigured() const;
+
+    QJsonObject SendRequest(const QString &path, const RequestParameters &parameters,
+                            RequestMethod method);
+    void DownloadToFile(const QString &path, qint32 code, const QString &filePath);
+
+    bool Login(const QByteArray &email, const QByteArray &password);
+    bool GetProfile(CloudProfile &profile);
+    bool GetAllExperiments();
+    void DownloadRtInfo(qint32 code);
+    quint32 CountParticipants(qint32 code, CloudExperiment &experiment);
+    void DownloadResult(qint32 code);
+
+    static QString AppDataFolder();
+    static QString ExperimentFolder(qint32 code);
+
+    QVector<CloudExperiment> &experiments() { return m_experiments; }
+    const QByteArray &authHeader() const { return m_authHeader; }
+    bool lastRequestFailed() const { return m_lastRequestFailed; }
+    const QString &lastError() const { return m_lastError; }
+
+private:
+    QString m_apiBaseUrl;
+    QString m_apiKey;
+    QString m_caFile;
+    QByteArray m_authHeader;
+    QVector<CloudExperiment> m_experiments;
+    bool m_lastRequestFailed = false;
+    QString m_lastError;
+};
+
+#endif

@@ -1,0 +1,90 @@
+#ifndef DATAFILE_H
+#define DATAFILE_H
+
+#include "rawtable/mainmodel.h"
+#include "rawtable/mainproxy.h"
+#include "rawtable/mergerows.h"
+#include "rawtable/proxymodel.h"
+#include "summary/sectionmodel.h"
+#include "summary/summaryrecord.h"
+
+#include <QMap>
+#include <QString>
+#include <QVector>
+
+class QIODevice;
+
+// How the loader summarised the rows of one file: which columns it read the
+// code and the reaction time from, and the kind and title of every summarised
+// column. Column numbers are those of the document holding the rows.
+struct SummaryLayout
+{
+    struct Column
+    {
+        int column = -1;
+        int kind = NotSummarised;
+        QString title;
+    };
+    int firstRow = 0; // the layout holds from this row of the row store on
+    int codeColumn = -1;
+    int rtColumn = -1;
+    QVector<Column> columns;
+};
+
+// The document of one opened data file, or of several selected files combined.
+class DataFile
+{
+public:
+    explicit DataFile(const QString &path);
+    DataFile();
+    ~DataFile();
+    DataFile(const DataFile &) = delete;
+    DataFile &operator=(const DataFile &) = delete;
+
+    void ReadDataFile();
+
+    // Combined view of several files.
+    void CopyFrom(const DataFile &other);
+    void AppendFrom(const DataFile &other);
+    // Completes a combined document after the last AppendFrom.
+    void FinishCombining();
+
+    // What the given rows of the row store contributed to the summaries,
+    // taken out as the loader put them in (the file each row came from).
+    QVector<RemovedTotals> RemovedTotalsOfRows(const QVector<int> &allRows) const;
+
+    // Writes the merged file; false when the stream reports a failure.
+    bool WriteMergedData(QIODevice *device, MergeRows rowSelection, bool includeHidden,
+                         bool transpose) const;
+
+    bool oldLayout() const { return m_oldLayout; }
+    const QString &path() const { return m_path; }
+    const QString &experimentName() const { return m_experimentName; }
+    void setExperimentName(const QString &name) { m_experimentName = name; }
+    const QString &date() const { return m_date; }
+    SummaryRecord &overallSummary() { return m_overallSummary; }
+    const SummaryRecord &overallSummary() const { return m_overallSummary; }
+    const QMap<QString, QString> &headerValues() const { return m_headerValues; }
+    MainModel *mainModel() { return &m_mainModel; }
+    const MainModel *mainModel() const { return &m_mainModel; }
+    MainProxy *mainProxy() { return &m_mainProxy; }
+    SectionModel *sectionModel() { return &m_sectionModel; }
+    const SectionModel *sectionModel() const { return &m_sectionModel; }
+    ProxyModel *sectionProxy() { return &m_sectionProxy; }
+    const QVector<SummaryLayout> &summaryLayouts() const { return m_summaryLayouts; }
+
+private:
+    bool m_oldLayout = false;
+    QString m_path;
+    QString m_experimentName;
+    QString m_date;
+    SummaryRecord m_overallSummary;
+    QMap<QString, QString> m_headerValues;
+    MainModel m_mainModel;
+    MainProxy m_mainProxy;
+    SectionModel m_sectionModel;
+    ProxyModel m_sectionProxy;
+    QVector<SummaryLayout> m_summaryLayouts;
+};
+
+#endif

@@ -1,0 +1,34 @@
+#ifndef DATAFORMAT_H
+#define DATAFORMAT_H
+
+#include <QString>
+#include <QStringList>
+
+// The text format of Quorvex result files: the titles that carry meaning,
+// the response codes and the header-line test shared by validation and loading.
+
+namespace DataFormat {
+inline const QString BlockNameTitle = QStringLiteral("Block\nName");
+inline const QString TrialNameTitle = QStringLiteral("Trial\nName");
+inline const QString ErrorCodeTitle = QStringLiteral("Error\nCode");
+inline const QString ReactionTimeTitle = QStringLiteral("Reaction\nTime");
+inline const QString TrialVariableMark = QStringLiteral("(Trial Variable)");
+inline const QString FlagTitle = QStringLiteral("Flag");
+inline const QString NoName = QStringLiteral("<No Name>");
+}
+
+enum ResponseType { Correct = 0, Incorrect = 1, NoResponse = 2, SelfCorrect = 3 };
+
+// The response category of an "Error\nCode" cell: 0 to 3, or -1 for any other text.
+int ResponseTypeOf(const QString &code);
+
+// A keyed-layout header line: starts with "." and holds at least one TAB.
+bool IsHeaderLine(const QString &line);
+// The line that closes (or separates) a keyed header block: exactly ".".
+bool IsHeaderSeparator(const QString &line);
+
+// Column titles from the two title lines: field i of line 1, a line feed and
+// field i of line 2, or field i of line 2 alone when line 1 has none there.
+QStringList ComposeTitles(const QString &titleLine1, const QString &titleLine2);
+
+#endif

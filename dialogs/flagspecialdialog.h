@@ -1,0 +1,54 @@
+#ifndef FLAGSPECIALDIALOG_H
+#define FLAGSPECIALDIALOG_H
+
+#include <QDialog>
+#include <QPixmap>
+#include <QVector>
+
+namespace Ui {
+class FlagSpecialDialog;
+}
+
+// "Select Rows to Flag": flags or unflags the shown rows that meet one rule,
+// counting the matches while the criteria change.
+class FlagSpecialDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit FlagSpecialDialog(QWidget *parent = nullptr);
+    ~FlagSpecialDialog() override;
+
+    void SetStatistics(const QString &meanText, const QString &sdText, int shownRowCount,
+                       int flaggedRowCount);
+    Ui::FlagSpecialDialog *Form() const { return ui; }
+
+Q_SIGNALS:
+    void SelectedSpecial(int actionType, int flagMode);
+    void SelectedSD(bool leftestDiv, bool leftDiv, bool rightDiv, bool rightestDiv, int SDs);
+    void SelectedEC(bool correct, bool incorrect, bool selfCorrect, bool noResponse);
+    void SelectedTL(bool lessOrEqualTo, int time1, bool greaterOrEqualTo, int time2);
+    void SelectedTR(int time1, int time2);
+
+public Q_SLOTS:
+    void UpdateMatches(int matches);
+    void ChangePage(int index);
+    void ChangeFlagMode(int index);
+    void BitwiseForBellCurve();
+    void SendActionSignal(int actionType = 1);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Ui::FlagSpecialDialog *ui;
+    QVector<QPixmap> bellCurves;
+    QString meanText;
+    QString sdText;
+    int shownRowCount = 0;
+    int flaggedRowCount = 0;
+    int flagMode = 0;
+    int pageMatches[4] = {0, 0, 0, 0};
+};
+
+#endif

@@ -1,0 +1,25 @@
+#ifndef DATACOLUMN_H
+#define DATACOLUMN_H
+
+#include <QString>
+#include <QVector>
+
+// One column of cells, top to bottom. `empty` stays true while every cell
+// appended so far is the empty string.
+struct DataColumn
+{
+    QVector<QString> cells;
+    bool empty = true;
+
+    DataColumn() = default;
+    explicit DataColumn(int rowCount) : cells(rowCount) {}
+
+    void Append(const QString &cell)
+    {
+        if (!cell.isEmpty())
+            empty = false;
+        cells.append(cell);
+    }
+};
+
+#endif

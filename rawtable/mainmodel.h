@@ -1,0 +1,117 @@
+#ifndef MAINMODEL_H
+#define MAINMODEL_H
+
+#include "rawtable/basemodel.h"
+#include "rawtable/datacolumn.h"
+#include "rawtable/mergerows.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QStringList>
+#include <QVector>
+
+class QTextStream;
+
+// Row types of the colour rules: the response types, and Flagged.
+enum RowType { CorrectRow = 0, IncorrectRow = 1, NoResponseRow = 2, SelfCorrectRow = 3, Flagged = 4 };
+
+// The rows of one document. Every row of the file and the rows currently
+// shown are kept side by side (hidden rows leave the shown store); flag marks
+// live beside the rows, column 0 ("Flag") always holds empty cells.
+class MainModel : public BaseModel
+{
+    Q_OBJECT
+
+public:
+    explicit MainModel(QObject *parent = nullptr, bool rowNumbersHidden = false);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    // Takes the titles and the columns over (the caller's lists are left empty).
+    void SetData(QStringList &headers, QVector<DataColumn> &columns);
+    void SetRowFlag(int row, bool value);
+    // Takes the given shown rows (distinct indices) out of the shown store.
+    void HideRows(QVector<int> rows);
+    void ShowAllRows();
+
+    // Takes over the row store of `other` (not its colours, options or statistics).
+    void CopyRowStore(const MainModel &other);
+    // Appends the rows of `other`, aligning its columns by title: the k-th
+    // column of a title meets the k-th column of that title here. Returns, for
+    // each column of `other`, the column of this model that received it. The
+    // shown store is brought up to date by RebuildShownStore.
+    QVector<int> Append(const MainModel &other);
+    // Makes the shown store equal to all rows less the hidden ones.
+    void RebuildShownStore();
+
+    int ErrorCodeColumn() const;
+    int ReactionTimeColumn() const;
+    bool ColumnIsEmpty(int column) const;
+    int AllRowCount() const;
+    int HiddenRowCount() const;
+    int CountFlaggedRows() const;
+
+    double ComputeRtMean();
+    double ComputeRtSD();
+
+    void SetRowColors(const QVector<QColor> &colors);
+    void SetColorEntireRow(bool value);
+
+    // Writes the title lines and the chosen rows in file order (or the
+    // transposed layout). The caller reports success or failure.
+    void WriteMergedRows(QTextStream &stream, MergeRows rowSelection, bool includeHidden,
+                         bool transpose) const;
+
+    const QStringList &Headers() const { return headers; }
+    const QVector<DataColumn> &AllColumns() const { return allColumns; }
+    const QVector<DataColumn> &ShownColumns() const { return shownColumns; }
+    const QVector<char> &AllFlags() const { return allFlags; }
+    const QVector<char> &ShownFlags() const { return shownFlags; }
+    const QVector<int> &ShownToAll() const { return shownToAll; }
+    const QVector<int> &HiddenRowIndices() const { return hiddenRowIndices; }
+    const QVector<QColor> &RowColors() const { return rowColors; }
+    bool ColorEntireRow() const { return colorEntireRow; }
+    bool FlagOverride() const { return flagOverride; }
+    double RtMean() const { return rtMean; }
+    double RtSD() const { return rtSD; }
+    bool RuleApplies() const { return ruleApplies; }
+    bool RuleFlagValue() const { return ruleFlagValue; }
+
+Q_SIGNALS:
+    void MatchesCounted(int matches);
+    void RowChanged(int infoType);
+
+public Q_SLOTS:
+    void ChangeFlag(const QModelIndex &index);
+    void SetFlaggingOptions(int actionType, int flagMode);
+    void SetFlagsSD(bool leftestDiv, bool leftDiv, bool rightDiv, bool rightestDiv, int SDs);
+    void SetFlagsEC(bool correct, bool incorrect, bool selfCorrect, bool noResponse);
+    void SetFlagsTL(bool lessOrEqual, int time1, bool greaterOrEqual, int time2);
+    void SetFlagsTR(int time1, int time2);
+    void ChangeRowColor(int rowType, QColor color);
+    void ChangeColorOption(bool colorEntireRow, bool flagOverride);
+
+private:
+    QStringList headers;
+    QVector<DataColumn> allColumns;
+    QVector<char> allFlags;
+    QVector<DataColumn> shownColumns;
+    QVector<char> shownFlags;
+    QVector<int> shownToAll;
+    QVector<int> hiddenRowIndices;
+    QVector<QColor> rowColors;
+    bool colorEntireRow = false;
+    bool flagOverride = false;
+    double rtMean = 0;
+    double rtSD = 0;
+    QIcon flagIcon;
+    bool ruleApplies = false;
+    bool rowNumbersHidden = false;
+    bool ruleFlagValue = false;
+};
+
+#endif

@@ -1,0 +1,70 @@
+#ifndef SECTIONMODEL_H
+#define SECTIONMODEL_H
+
+#include "rawtable/basemodel.h"
+#include "summary/summaryrecord.h"
+
+#include <QMap>
+#include <QStringList>
+#include <QVector>
+
+using SummaryList = QVector<SummaryRecord>;
+using SummaryMap = QMap<QString, SummaryList>;
+
+// The per-group summaries of one document: blocks, trials, trial-variable
+// values and code values, one shown at a time (sectionType, subIndex) with
+// one figure per response type (dataType).
+class SectionModel : public BaseModel
+{
+    Q_OBJECT
+
+public:
+    explicit SectionModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    // Takes the loader's finished collections over, leaving them empty.
+    void SetSections(SummaryList &blocks, SummaryList &trials,
+                     SummaryMap &trialVariables, SummaryMap &codeValues);
+    void CopySections(const SectionModel &other);
+    void MergeSections(const SectionModel &other);
+    // Adds the rows that `other` keeps hidden to what this model keeps, so that
+    // a combined document can give them back on Show All Rows.
+    void CarryRemovedTotals(const SectionModel &other);
+
+    void SubtractRemovedTotals(const QVector<RemovedTotals> &list);
+    void RestoreRemovedTotals();
+    const QVector<RemovedTotals> &KeptRemovedTotals() const { return removedTotals; }
+
+    QStringList TrialVariableNames() const;
+    QStringList CodeValueNames() const;
+
+    const SummaryList &Blocks() const { return blocks; }
+    const SummaryList &Trials() const { return trials; }
+    const SummaryMap &TrialVariables() const { return trialVariables; }
+    const SummaryMap &CodeValues() const { return codeValues; }
+    int SectionType() const { return sectionType; }
+    int DataType() const { return dataType; }
+    int SubIndex() const { return subIndex; }
+
+public Q_SLOTS:
+    void ChangeSectionType(int sectionType);
+    void ChangeDataType(int dataType);
+    void ChangeSubIndex(int subIndex);
+
+private:
+    SummaryList blocks;
+    SummaryList trials;
+    SummaryMap trialVariables;
+    SummaryMap codeValues;
+    int sectionType = 0;
+    int dataType = 0;
+    int subIndex = 0;
+    QVector<RemovedTotals> removedTotals;
+};
+
+#endif

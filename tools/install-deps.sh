@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tabulo needs to build, run and test.
+# Quick when everything is already there: apt-get runs only for what is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  qtbase5-dev qtbase5-dev-tools
+  libcurl4-openssl-dev libminizip-dev zlib1g-dev qtkeychain-qt5-dev
+  python3
+)
+if [ "${1:-}" = "--test" ]; then
+  # Headless display, a private D-Bus session with a keyring for the credential
+  # store, TLS certificates for the loopback service, clang for sanitizers and fuzzing.
+  packages+=(xvfb xauth dbus dbus-x11 gnome-keyring openssl ca-certificates clang libclang-rt-14-dev zip unzip)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
