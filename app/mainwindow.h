@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QModelIndexList>
 #include <QStringList>
+#include <QVector>
 #include <vector>
 
 class DataFile;
@@ -125,10 +126,16 @@ private:
     void CloseAllFiles();
     void ListenToFileList(QListWidget *list);
 
+    // Sorting and selection helpers.
+    void SortTable(bool rawTable, int clicked_column);
+    void SelectRowsByFlag(bool flagged);
+    void HideRowsByFlag(bool flagged);
+    QVector<int> SelectedShownRows() const;
+
     Ui::MainWindow *ui;
     MainModel *placeholderModel = nullptr;
     std::vector<DataFile *> files;
-    std::vector<DataFile *>::iterator focusedFile;
+    int focusedFile = -1; // position in `files` of the focused document; -1 for none
     bool fileSignalsConnected = false;
     bool combinedFileOpen = false;
     bool removingFiles = false;

@@ -1,0 +1,315 @@
+#include "app/mainwindow.h"
+
+#include "app/appconfig.h"
+#include "cloud/credentialstore.h"
+#include "datafile/datafile.h"
+#include "dialogs/flagspecialdialog.h"
+#include "dialogs/mergedialog.h"
+#include "dialogs/rowcolorsdialog.h"
+#include "rawtable/flagdelegate.h"
+#include "rawtable/mainmodel.h"
+#include "rawtable/resources.h"
+#include "ui_aboutdialog.h"
+#include "ui_mainwindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+
+namespace {
+
+const int SavedColumnPositions = 13;
+const int PlaceholderSize = 50;
+
+} // namespace
+
+MainWindow::MainWindow()
+    : QMainWindow(nullptr), ui(new Ui::MainWindow)
+{
+    InitResources();
+
+    columnMenu = new QMenu(this);
+    rowColorsDialog = new RowColorsDialog(this);
+    flagSpecialDialog = new FlagSpecialDialog(this);
+    mergeDialog = new MergeDialog(this);
+    aboutDialog = new QDialog(this, Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    // Both settings stores are found through these names.
+    QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tabulo"));
+
+    ui->setupUi(this);
+    SetUpViews();
+
+    aboutUi = new Ui::AboutDialog;
+    aboutUi->setupUi(aboutDialog);
+    aboutUi->label_2->setText(aboutUi->label_2->text().replace(
+        QStringLiteral("https://www.tavrin.example/"), AppConfig::WebsiteAddress()));
+    aboutDialog->setFixedSize(aboutDialog->minimumSizeHint().expandedTo(aboutDialog->minimumSize()));
+
+    setAcceptDrops(true);
+
+    QHeaderView *rawHeader = ui->rawDataView->horizontalHeader();
+    rawHeader->setSectionsMovable(true);
+    rawHeader->setDragEnabled(true);
+    rawHeader->setDragDropMode(QAbstractItemView::InternalMove);
+    rawHeader->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    connect(rawHeader, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(ShowContextMenu()));
+    connect(mergeDialog->MergeButton(), SIGNAL(clicked()), this, SLOT(OutputMergedData()));
+    connect(rawHeader, SIGNAL(sectionClicked(int)), this, SLOT(CheckToSort(int)));
+    connect(ui->sectionDataView->horizontalHeader(), SIGNAL(sectionClicked(int)), this,
+            SLOT(CheckToSort(int)));
+    connect(ui->rawDataView, SIGNAL(clicked(QModelIndex)), this, SLOT(CancelSortPrep()));
+    connect(ui->btn_connect_to_cloud, SIGNAL(clicked()), this, SLOT(CloudLogin()));
+    connect(ui->btn_select_xpt, SIGNAL(clicked()), this, SLOT(OpenCloudFiles()));
+    connect(ui->btn_export, SIGNAL(clicked()), this, SLOT(ExportDataZip()));
+    connect(ui->list_of_cloud_experiments, SIGNAL(currentRowChanged(int)), this,
+            SLOT(UpdateCloudParticipantsInfo(int)));
+    connect(ui->list_of_cloud_experiments, SIGNAL(itemDoubleClicked(QListWidgetItem *)), this,
+            SLOT(CloudExpListDoubleClicked()));
+    connect(ui->btn_cloud_options, SIGNAL(clicked()), this, SLOT(BackToCloudExpList()));
+    connect(ui->label_participants_refresh, SIGNAL(linkActivated(const QString &)), this,
+            SLOT(OnRefreshCloudParticipants()));
+    connect(ui->btn_sign_out, SIGNAL(clicked()), this, SLOT(BackToCloudLogin()));
+    connect(ui->tab_cloud_or_local_files, SIGNAL(currentChanged(int)), this,
+            SLOT(DropDataFilesCleanUI(int)));
+    columnMenu->addAction(tr("Hide Selected Columns"), this, SLOT(HideSelectedColumns()));
+    columnMenu->addSeparator();
+    columnMenu->addAction(tr("Show All Columns"), this, SLOT(ShowAllColumns()));
+
+    for (QTableView *view : {ui->rawDataView, ui->sectionDataView}) {
+        view->horizontalHeader()->setFocusPolicy(Qt::ClickFocus);
+        view->verticalHeader()->setFocusPolicy(Qt::ClickFocus);
+    }
+
+    ui->list_cloud_filenames->viewport()->installEventFilter(this);
+    ui->fileNamesList->viewport()->installEventFilter(this);
+    ui->rawDataView->installEventFilter(this);
+    ui->sectionDataView->installEventFilter(this);
+    ui->rawDataView->viewport()->installEventFilter(this);
+
+    RestoreSettings();
+    ui->edit_subscriber_email->setText(RememberedSignIn::Email());
+    ui->edit_subscriber_pwd->setText(RememberedSignIn::Password());
+}
+
+MainWindow::~MainWindow()
+{
+    // The views must not outlive the models they show.
+    ui->rawDataView->setModel(placeholderModel);
+    ui->sectionDataView->setModel(nullptr);
+    for (DataFile *file : files)
+        delete file;
+    files.clear();
+    delete aboutUi;
+    delete ui;
+}
+
+DataFile *MainWindow::FocusedFile() const
+{
+    if (focusedFile < 0 || focusedFile >= int(files.size()))
+        return nullptr;
+    return files[focusedFile];
+}
+
+void MainWindow::SetUpViews()
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    resize(available.width() * 3 / 4, available.height() * 3 / 4);
+
+    placeholderModel = new MainModel(this, true);
+    QStringList titles;
+    QVector<DataColumn> columns;
+    for (int i = 0; i < PlaceholderSize; ++i) {
+        titles.append(QString());
+        columns.append(DataColumn(PlaceholderSize));
+    }
+    placeholderModel->SetData(titles, columns);
+    ui->rawDataView->setModel(placeholderModel);
+
+    ui->rawDataView->setItemDelegateForColumn(0, new FlagDelegate(this));
+
+    QHeaderView *rows = ui->rawDataView->verticalHeader();
+    rows->setDefaultAlignment(Qt::AlignCenter);
+    rows->setMinimumWidth(60);
+    rows->setStyleSheet(QStringLiteral(
+        "QHeaderView::section {border-width: 0px 1px 1px 1px; border-style: solid; "
+        "border-color: lightgray;}"));
+    QHeaderView *columnsHeader = ui->rawDataView->horizontalHeader();
+    columnsHeader->setSectionResizeMode(0, QHeaderView::Fixed);
+    columnsHeader->setStyleSheet(QStringLiteral(
+        "QHeaderView::section {border-width: 1px 1px 1px 0px; border-style: solid; "
+        "border-color: lightgray; padding: 5px 10px 5px 10px;}"));
+
+    ui->generalTable->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView {color: darkblue; font-weight: bold;}"));
+    ui->generalTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ui->generalTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ui->generalTable->setFocusPolicy(Qt::NoFocus);
+    ui->sectionDataView->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+    ui->specificBasisDropDown->hide();
+    ui->specificBasisDropDown->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+
+    ui->stack_local_or_cloud_info->setCurrentIndex(0);
+    ui->tab_cloud_or_local_files->setCurrentIndex(1);
+    ui->stack_cloud->setCurrentIndex(0);
+    ui->stack_login_progress->setCurrentIndex(0);
+    ui->stack_warn_if_overriding_local_files->setCurrentIndex(0);
+    ui->stack_cloud_options->setCurrentIndex(0);
+}
+
+void MainWindow::RestoreSettings()
+{
+    QSettings settings(QStringLiteral("Tavrin"), QStringLiteral("Tabulo"));
+    settings.beginGroup(QStringLiteral("MainWindow"));
+    resize(settings.value(QStringLiteral("size"), size()).toSize());
+    move(settings.value(QStringLiteral("pos"), pos()).toPoint());
+    lastDir = settings.value(QStringLiteral("dir"), QString()).toString();
+    settings.endGroup();
+
+    // Visual positions 0 to 12 show the logical columns stored under keys
+    // "0" to "12", as far as those are valid and distinct.
+    QHeaderView *header = ui->rawDataView->horizontalHeader();
+    settings.beginGroup(QStringLiteral("ColumnOrder"));
+    for (int i = 0; i < SavedColumnPositions; ++i) {
+        const int e = settings.value(QString::number(i), i).toInt();
+        if (e >= SavedColumnPositions)
+            continue;
+        for (int j = i; j < SavedColumnPositions; ++j) {
+            if (header->logicalIndex(j) == e) {
+                header->swapSections(i, j);
+                break;
+            }
+        }
+    }
+    settings.endGroup();
+}
+
+void MainWindow::SaveSettings()
+{
+    QSettings settings(QStringLiteral("Tavrin"), QStringLiteral("Tabulo"));
+    settings.beginGroup(QStringLiteral("MainWindow"));
+    settings.setValue(QStringLiteral("size"), size());
+    settings.setValue(QStringLiteral("pos"), pos());
+    settings.setValue(QStringLiteral("dir"), lastDir);
+    settings.endGroup();
+
+    const QHeaderView *header = ui->rawDataView->horizontalHeader();
+    settings.beginGroup(QStringLiteral("ColumnOrder"));
+    for (int i = 0; i < SavedColumnPositions; ++i)
+        settings.setValue(QString::number(i), header->logicalIndex(i));
+    settings.endGroup();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    SaveSettings();
+    QMainWindow::closeEvent(event);
+}
+
+QListWidget *MainWindow::ShownFileList() const
+{
+    // Asked of the window, so that the answer is the same before it is shown.
+    return ui->fileNamesList->isVisibleTo(const_cast<MainWindow *>(this)) ? ui->fileNamesList
+                                                                          : ui->list_cloud_filenames;
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    QListWidget *list = ShownFileList();
+    if (watched == list->viewport()
+        && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
+        // A click beside the items must not clear the selection, which would
+        // change the focused file.
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        return list->itemAt(mouse->pos()) == nullptr;
+    }
+    if ((watched == ui->rawDataView || watched == ui->sectionDataView)
+        && (type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
+        auto *view = static_cast<QTableView *>(watched);
+        if (!view->horizontalHeader()->hasFocus() && !view->verticalHeader()->hasFocus())
+            return false;
+        HeaderKeyPress(view, static_cast<QKeyEvent *>(event));
+        return true;
+    }
+    if (watched == ui->rawDataView->viewport() && type == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        ui->actionFlag_Selection->setEnabled(ui->rawDataView->indexAt(mouse->pos()).isValid());
+        return false;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::HeaderKeyPress(QTableView *view, QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Shift) {
+        shiftHeld = event->type() == QEvent::KeyPress;
+        return;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return;
+    if (key != Qt::Key_Left && key != Qt::Key_Up && key != Qt::Key_Right && key != Qt::Key_Down)
+        return;
+    QItemSelectionModel *selection = view->selectionModel();
+    if (!selection || !selection->hasSelection())
+        return;
+
+    const bool columns = view->horizontalHeader()->hasFocus();
+    const QModelIndexList sections = columns ? selection->selectedColumns(0)
+                                             : selection->selectedRows(0);
+    if (sections.isEmpty())
+        return;
+    const int target = NextHeaderSection(sections, columns ? Qt::Horizontal : Qt::Vertical, view,
+                                         event);
+    const int row = columns ? 0 : target;
+    const int column = columns ? target : 0;
+
+    if (shiftHeld) {
+        if (columns)
+            view->selectColumn(column);
+        else
+            view->selectRow(row);
+        return;
+    }
+    view->setCurrentIndex(view->model()->index(row, column));
+    view->setFocus(Qt::OtherFocusReason);
+    (view == ui->rawDataView ? rawDataAnchor : summaryAnchor) = -1;
+}
+
+int MainWindow::NextHeaderSection(const QModelIndexList &sections, Qt::Orientation axis,
+                                  QTableView *view, QKeyEvent *event)
+{
+    const auto position = [axis](const QModelIndex &index) {
+        return axis == Qt::Horizontal ? index.column() : index.row();
+    };
+    int &anchor = view == ui->rawDataView ? rawDataAnchor : summaryAnchor;
+    const int first = position(sections.first());
+    const int last = position(sections.last());
+    if (first == last)
+        anchor = first;
+    const int moving = anchor < last ? last : first;
+
+    const int key = event->key();
+    const int back = axis == Qt::Horizontal ? Qt::Key_Left : Qt::Key_Up;
+    const int forward = axis == Qt::Horizontal ? Qt::Key_Right : Qt::Key_Down;
+    if (key == back)
+        return moving - 1;
+    if (key == forward)
+        return moving + 1;
+    return moving;
+}
+
+void MainWindow::OpenAboutDialog()
+{
+    aboutDialog->show();
+}

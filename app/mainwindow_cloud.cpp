@@ -1,0 +1,243 @@
+// The Cloud tab: signing in, choosing an experiment, viewing and exporting its
+// data, and which files stay open as the tabs change.
+
+#include "app/mainwindow.h"
+
+#include "cloud/credentialstore.h"
+#include "cloud/unzip.h"
+#include "datafile/datafile.h"
+#include "datafile/prompts.h"
+#include "rawtable/mainmodel.h"
+#include "ui_mainwindow.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+enum CloudPage { LoginPage = 0, CloudFilesPage = 1, ChooserPage = 2 };
+enum LoginProgressPage { BlankProgress = 0, Connecting = 1, GettingList = 2, ErrorConnecting = 3 };
+enum ExperimentInfoPage { InfoPage = 0, NoDataPage = 1, FetchingPage = 3, NoExperimentsPage = 4 };
+enum LocalOrCloudInfoPage { DropLocalFilesPage = 0, ExperimentSelectedPage = 1, CloudLogoPage = 2 };
+
+} // namespace
+
+void MainWindow::CloudLogin()
+{
+    ui->stack_login_progress->setCurrentIndex(Connecting);
+    const QString email = ui->edit_subscriber_email->text();
+    const QString password = ui->edit_subscriber_pwd->text();
+    QCoreApplication::processEvents();
+
+    cloudClient.LoadConfiguration();
+    const bool ok = cloudClient.Login(email.toLocal8Bit(), password.toLocal8Bit());
+    ui->list_of_cloud_experiments->clear();
+    if (ok) {
+        ui->stack_login_progress->setCurrentIndex(GettingList);
+        QCoreApplication::processEvents();
+        cloudClient.GetProfile(cloudProfile);
+        RememberedSignIn::Remember(email, password);
+        ui->stack_cloud->setCurrentIndex(ChooserPage);
+        ui->stack_xpt_info->setCurrentIndex(NoDataPage);
+        cloudClient.GetAllExperiments();
+        for (CloudExperiment &experiment : cloudClient.experiments()) {
+            cloudClient.CountParticipants(experiment.code, experiment);
+            ui->list_of_cloud_experiments->addItem(experiment.name);
+        }
+        const int count = ui->list_of_cloud_experiments->count();
+        ui->stack_xpt_info->setCurrentIndex(count == 0 ? NoExperimentsPage : InfoPage);
+        ui->list_of_cloud_experiments->setCurrentRow(count - 1);
+        ui->label_current_user->setText(cloudProfile.email);
+    }
+    ui->stack_login_progress->setCurrentIndex(ok ? BlankProgress : ErrorConnecting);
+}
+
+void MainWindow::UpdateCloudParticipantsInfo(int currentRow)
+{
+    if (currentRow < 0 || currentRow >= cloudClient.experiments().size())
+        return;
+    const CloudExperiment &experiment = cloudClient.experiments().at(currentRow);
+    const quint32 n = experiment.participantCount;
+    const QDate expiry = QDate::fromString(experiment.expiryDate, Qt::ISODate);
+    const qint64 days = expiry.isValid() ? QDate::currentDate().daysTo(expiry) : 0;
+    const bool ended = days < 0;
+
+    ui->stack_xpt_info->setCurrentIndex(n == 0 && ended ? NoDataPage : InfoPage);
+    ui->label_num_participants->setText(QString::number(n));
+    ui->label_days_remaining->setText(QString::number(days));
+    ui->btn_select_xpt->setEnabled(n > 0);
+    ui->btn_export->setEnabled(n > 0);
+    ui->label_num_participants->setVisible(n > 0);
+    ui->label_days_remaining->setVisible(!ended);
+    ui->label_participants_refresh->setText(
+        n > 0 ? tr("<span style=\"color:#666666;\">participants (</span>"
+                   "<a href=\"refresh\"><span style=\"color:#1460ff;\">refresh</span></a>"
+                   "<span style=\"color:#666666;\">)</span>")
+              : tr("No data collected yet"));
+    ui->label_exp_days_remaining->setText(ended ? tr("Experiment has ended")
+                                                : tr("days remaining"));
+}
+
+void MainWindow::OnRefreshCloudParticipants()
+{
+    const int row = ui->list_of_cloud_experiments->currentRow();
+    if (row < 0 || row >= cloudClient.experiments().size())
+        return;
+    ui->stack_xpt_info->setCurrentIndex(FetchingPage);
+    QCoreApplication::processEvents();
+    CloudExperiment &experiment = cloudClient.experiments()[row];
+    cloudClient.CountParticipants(experiment.code, experiment);
+    UpdateCloudParticipantsInfo(row);
+    ui->stack_xpt_info->setCurrentIndex(InfoPage);
+}
+
+void MainWindow::CloudExpListDoubleClicked()
+{
+    OpenCloudFiles();
+}
+
+void MainWindow::OpenCloudFiles()
+{
+    const int row = ui->list_of_cloud_experiments->currentRow();
+    if (row < 0 || row >= cloudClient.experiments().size())
+        return;
+    DropDataFilesCleanUI(0);
+    const CloudExperiment experiment = cloudClient.experiments().at(row);
+    if (experiment.participantCount == 0) {
+        UserPrompts().Information(nullptr, tr("Tabulo"), tr("No data files to view!"));
+        return;
+    }
+    ui->stack_cloud->setCurrentIndex(CloudFilesPage);
+    DownloadAndUnzip(experiment.code, experiment.participantCount);
+
+    const QDir data(CloudClient::ExperimentFolder(experiment.code) + QStringLiteral("/data/"));
+    QStringList paths;
+    for (const QString &name : data.entryList(QDir::Files, QDir::NoSort))
+        paths.append(data.absoluteFilePath(name));
+    OpenFiles(paths);
+    cloudFilesShown = true;
+}
+
+void MainWindow::DownloadAndUnzip(qint32 code, quint32 expected)
+{
+    const QString folder = CloudClient::ExperimentFolder(code);
+    const QString archive = folder + QStringLiteral("/data.zip");
+    const QString target = folder + QStringLiteral("/data/");
+    QDir().mkpath(target);
+    const int unpacked = QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+    // Data files unpacked earlier are used as long as their number still fits.
+    if (quint32(unpacked) == expected)
+        return;
+    cloudClient.DownloadResult(code);
+    UnzipAll(QFile::encodeName(archive), QFile::encodeName(target));
+}
+
+void MainWindow::ExportDataZip()
+{
+    const int row = ui->list_of_cloud_experiments->currentRow();
+    if (row < 0 || row >= cloudClient.experiments().size())
+        return;
+    const CloudExperiment experiment = cloudClient.experiments().at(row);
+    if (experiment.participantCount == 0) {
+        UserPrompts().Information(nullptr, tr("Tabulo"), tr("No data files to export!"));
+        return;
+    }
+    const QString target = UserPrompts().SaveFileName(this, tr("Export Data Files"),
+                                                      experiment.name, tr("Zip (*.zip)"));
+    if (target.isEmpty())
+        return;
+    QFile source(CloudClient::ExperimentFolder(experiment.code) + QStringLiteral("/data.zip"));
+    if (!source.exists() || !source.open(QIODevice::ReadOnly))
+        return;
+    // Written through a save file, so that an existing target is replaced
+    // only by a complete copy.
+    QSaveFile copy(target);
+    if (!copy.open(QIODevice::WriteOnly))
+        return;
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 16);
+        if (chunk.isEmpty() || copy.write(chunk) != chunk.size()) {
+            copy.cancelWriting();
+            return;
+        }
+    }
+    copy.commit();
+}
+
+void MainWindow::BackToCloudExpList()
+{
+    DropDataFilesCleanUI(0);
+    ui->stack_cloud->setCurrentIndex(ChooserPage);
+    ui->stack_local_or_cloud_info->setCurrentIndex(CloudLogoPage);
+}
+
+void MainWindow::BackToCloudLogin()
+{
+    cloudProfile = CloudProfile();
+    DropDataFilesCleanUI(0);
+}
+
+void MainWindow::DropDataFilesCleanUI(int index)
+{
+    const bool filesOpen = !files.empty();
+    if (index == 0) {
+        const bool signedIn = !cloudProfile.email.isEmpty();
+        ui->stack_cloud->setCurrentIndex(signedIn ? ChooserPage : LoginPage);
+        ui->stack_cloud_options->setCurrentIndex(1);
+        ui->stack_warn_if_overriding_local_files->setCurrentIndex(filesOpen ? 1 : 0);
+        ui->stack_local_or_cloud_info->setCurrentIndex(signedIn && filesOpen ? ExperimentSelectedPage
+                                                                             : CloudLogoPage);
+        if (!signedIn)
+            return;
+        ListenToFileList(ui->list_cloud_filenames);
+        if (filesOpen) {
+            CloseAllFiles();
+            ui->stack_local_or_cloud_info->setCurrentIndex(CloudLogoPage);
+        }
+        return;
+    }
+    if (index != 1)
+        return;
+    ui->stack_cloud->setCurrentIndex(CloudFilesPage);
+    ui->stack_cloud_options->setCurrentIndex(0);
+    if (!cloudFilesShown) {
+        ui->stack_local_or_cloud_info->setCurrentIndex(filesOpen ? ExperimentSelectedPage
+                                                                 : DropLocalFilesPage);
+        return;
+    }
+    ui->stack_local_or_cloud_info->setCurrentIndex(DropLocalFilesPage);
+    ListenToFileList(ui->fileNamesList);
+    if (filesOpen) {
+        CloseAllFiles();
+        ui->stack_local_or_cloud_info->setCurrentIndex(DropLocalFilesPage);
+    }
+}
+
+void MainWindow::ListenToFileList(QListWidget *list)
+{
+    for (QListWidget *each : {ui->fileNamesList, ui->list_cloud_filenames})
+        disconnect(each, SIGNAL(itemSelectionChanged()), this, SLOT(ChangeFileFocus()));
+    connect(list, SIGNAL(itemSelectionChanged()), this, SLOT(ChangeFileFocus()));
+}
+
+void MainWindow::CloseAllFiles()
+{
+    if (fileSignalsConnected)
+        DisconnectFocusedFile();
+    removingFiles = true;
+    ui->list_cloud_filenames->clear();
+    ui->fileNamesList->clear();
+    removingFiles = false;
+    // The tables fall back to the blank grid before the documents go.
+    ui->rawDataView->setModel(placeholderModel);
+    ui->sectionDataView->setModel(nullptr);
+    for (DataFile *file : files)
+        delete file;
+    files.clear();
+    focusedFile = -1;
+    combinedFileOpen = false;
+    SetFileActionsEnabled(false);
+}

@@ -1,0 +1,80 @@
+// The option dialogs as the window opens them: row colours, flag rules, merge.
+
+#include "app/mainwindow.h"
+
+#include "datafile/datafile.h"
+#include "datafile/prompts.h"
+#include "dialogs/flagspecialdialog.h"
+#include "dialogs/mergedialog.h"
+#include "dialogs/rowcolorsdialog.h"
+#include "rawtable/mainmodel.h"
+#include "summary/formatnumber.h"
+#include "ui_mainwindow.h"
+
+#include <QSaveFile>
+
+void MainWindow::OpenRowColorsDialog()
+{
+    rowColorsDialog->show();
+}
+
+void MainWindow::ApplyRowColors()
+{
+    MainModel *model = FocusedFile()->mainModel();
+    model->SetRowColors(rowColorsDialog->ChosenColors());
+    model->SetColorEntireRow(rowColorsDialog->EntireRowChosen());
+}
+
+void MainWindow::OpenFlagSpecialDialog()
+{
+    DataFile *file = FocusedFile();
+    if (!file)
+        return;
+    // The deviation rule uses the figures of the rows shown at this moment.
+    MainModel *model = file->mainModel();
+    const QString mean = FormatNumber(model->ComputeRtMean(), 2);
+    const QString deviation = FormatNumber(model->ComputeRtSD(), 2);
+    flagSpecialDialog->SetStatistics(mean, deviation, model->rowCount(),
+                                     model->CountFlaggedRows());
+    flagSpecialDialog->show();
+}
+
+void MainWindow::OpenMergeDialog()
+{
+    DataFile *file = FocusedFile();
+    if (!file)
+        return;
+    const MainModel *model = file->mainModel();
+    mergeDialog->UpdateCounts(model->rowCount(), model->CountFlaggedRows(),
+                              model->HiddenRowCount());
+    mergeDialog->show();
+}
+
+void MainWindow::OutputMergedData()
+{
+    const QString name = UserPrompts().SaveFileName(this, tr("Save Merged Data File"), lastDir,
+                                                    tr("Text (*.txt)"));
+    if (name.isEmpty())
+        return;
+    const DataFile *file = FocusedFile();
+    if (!file)
+        return;
+
+    // The target is replaced only by a complete file; a failed write leaves
+    // an existing file as it was (an uncommitted save file is discarded).
+    QSaveFile target(name);
+    const bool written = target.open(QIODevice::WriteOnly | QIODevice::Text)
+                         && file->WriteMergedData(&target, mergeDialog->RowSelection(),
+                                                  mergeDialog->IncludeHidden(),
+                                                  mergeDialog->Transpose())
+                         && target.commit();
+    if (!written) {
+        UserPrompts().Information(nullptr, tr("Tavrin Tabulo"),
+                                  tr("The merged file could not be written to %1: %2")
+                                      .arg(name, target.errorString()));
+        return;
+    }
+    UserPrompts().Information(nullptr, tr("Tavrin Tabulo"),
+                              tr("Data successfully written to ") + name + QStringLiteral("."));
+    mergeDialog->reject();
+}

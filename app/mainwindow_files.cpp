@@ -1,0 +1,381 @@
+// The list of opened files, the focused document and the status line.
+
+#include "app/mainwindow.h"
+
+#include "app/appconfig.h"
+#include "datafile/datafile.h"
+#include "datafile/prompts.h"
+#include "datafile/validation.h"
+#include "dialogs/flagspecialdialog.h"
+#include "dialogs/rowcolorsdialog.h"
+#include "rawtable/mainmodel.h"
+#include "ui_mainwindow.h"
+
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+// Shows `model` in `view` and drops the selection model the view made for
+// the previous one, which would otherwise live as long as the view.
+void ShowModel(QAbstractItemView *view, QAbstractItemModel *model)
+{
+    QItemSelectionModel *previous = view->selectionModel();
+    if (view->model() == model)
+        return;
+    view->setModel(model);
+    if (previous && previous != view->selectionModel())
+        previous->deleteLater();
+}
+
+} // namespace
+
+bool MainWindow::OpenFiles()
+{
+    return OpenFiles(QStringList());
+}
+
+bool MainWindow::OpenFiles(QStringList file_paths)
+{
+    cloudFilesShown = false;
+    if (file_paths.isEmpty()) {
+        file_paths = UserPrompts().OpenFileNames(this, tr("Select Files to Add"), lastDir,
+                                                 tr("Text (*.txt)"));
+        if (!file_paths.isEmpty()) {
+            const QString &first = file_paths.first();
+            const int cut = first.lastIndexOf(QLatin1Char('/'));
+            lastDir = cut < 0 ? QString() : first.left(cut);
+        }
+    }
+    if (file_paths.isEmpty())
+        return true;
+    if (!ValidateDataFiles(file_paths))
+        return false;
+    if (IsAlreadyOpen(file_paths))
+        return false;
+
+    const int first = ui->fileNamesList->count();
+    AddFileNamesToLists(file_paths);
+    if (combinedFileOpen) {
+        if (fileSignalsConnected)
+            DisconnectFocusedFile();
+        RemoveCombinedDataFile();
+    }
+    CreateDataFiles(file_paths);
+    if (!fileSignalsConnected)
+        SetFileActionsEnabled(true);
+
+    ui->fileNamesList->clearSelection();
+    ui->list_cloud_filenames->clearSelection();
+    ui->fileNamesList->setCurrentRow(first);
+    ui->list_cloud_filenames->setCurrentRow(first);
+    if (ui->tabWidget->currentIndex() == 1)
+        TabsSetActionsEnabled(1);
+    return true;
+}
+
+bool MainWindow::IsAlreadyOpen(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        for (const DataFile *file : files) {
+            if (file->path() == path) {
+                UserPrompts().Information(
+                    nullptr, tr("Tavrin Tabulo"),
+                    tr("One of the files that you have selected has already been opened."));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void MainWindow::AddFileNamesToLists(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        ui->fileNamesList->addItem(name);
+        ui->list_cloud_filenames->addItem(name);
+    }
+}
+
+void MainWindow::CreateDataFiles(const QStringList &paths)
+{
+    files.reserve(files.size() + paths.size() + 1);
+    for (const QString &path : paths)
+        files.push_back(new DataFile(path));
+}
+
+void MainWindow::SetFileActionsEnabled(bool enabled)
+{
+    for (QAction *action :
+         {ui->actionRemove_Selected_Files, ui->actionMerge_Selected_Files,
+          ui->actionSelect_All_Rows, ui->actionSelect_Flagged_Rows,
+          ui->actionSelect_Unflagged_Rows, ui->actionFlag_Special, ui->actionHide_Selected_Rows,
+          ui->actionHide_Flagged_Rows, ui->actionHide_Unflagged_Rows, ui->actionShow_All_Rows,
+          ui->actionHide_Empty_Columns, ui->actionShow_All_Columns,
+          ui->actionRefresh_Column_Autosizing})
+        action->setEnabled(enabled);
+    ui->mergeButton->setEnabled(enabled);
+    ui->minusButton->setEnabled(enabled);
+}
+
+void MainWindow::ShowNoFileState()
+{
+    ui->stack_local_or_cloud_info->setCurrentIndex(0);
+    ui->label_xpt_filename->setText(tr("(none)"));
+    ui->label_file_and_rows_info->setText(tr("No files selected"));
+    for (int row = 0; row < ui->generalTable->rowCount(); ++row) {
+        for (int column = 0; column < ui->generalTable->columnCount(); ++column) {
+            if (QTableWidgetItem *item = ui->generalTable->item(row, column))
+                item->setText(QStringLiteral("0"));
+        }
+    }
+    ShowModel(ui->rawDataView, placeholderModel);
+}
+
+void MainWindow::RemoveCombinedDataFile()
+{
+    if (!files.empty()) {
+        if (focusedFile == int(files.size()) - 1)
+            focusedFile = -1;
+        delete files.back();
+        files.pop_back();
+    }
+    combinedFileOpen = false;
+}
+
+void MainWindow::RemoveFiles()
+{
+    QList<QListWidgetItem *> selected = ui->fileNamesList->selectedItems();
+    if (selected.isEmpty())
+        return;
+    if (fileSignalsConnected)
+        DisconnectFocusedFile();
+    if (combinedFileOpen)
+        RemoveCombinedDataFile();
+    focusedFile = -1;
+
+    removingFiles = true;
+    std::sort(selected.begin(), selected.end(), [this](QListWidgetItem *a, QListWidgetItem *b) {
+        return ui->fileNamesList->row(a) < ui->fileNamesList->row(b);
+    });
+    const int b = ui->fileNamesList->row(selected.first());
+    for (int i = selected.size() - 1; i >= 0; --i) {
+        const int r = ui->fileNamesList->row(selected.at(i));
+        delete files[r];
+        files.erase(files.begin() + r);
+        delete selected.at(i);
+        delete ui->list_cloud_filenames->takeItem(r);
+    }
+    removingFiles = false;
+
+    if (ui->fileNamesList->count() == 0) {
+        ShowNoFileState();
+        SetFileActionsEnabled(false);
+        return;
+    }
+    ui->fileNamesList->setCurrentRow(b == 0 ? 0 : b - 1);
+}
+
+void MainWindow::ChangeFileFocus()
+{
+    ui->stack_local_or_cloud_info->setCurrentIndex(1);
+    if (removingFiles)
+        return;
+    QListWidget *list = ShownFileList();
+    const QList<QListWidgetItem *> selected = list->selectedItems();
+    if (selected.isEmpty())
+        return;
+
+    if (fileSignalsConnected)
+        DisconnectFocusedFile();
+    if (combinedFileOpen)
+        RemoveCombinedDataFile();
+    if (selected.size() == 1) {
+        focusedFile = list->row(selected.first());
+    } else {
+        MakeCombinedDataFile();
+        focusedFile = int(files.size()) - 1;
+    }
+    if (!FocusedFile())
+        return;
+
+    ConnectFocusedFile();
+    ShowFocusedFile();
+    UpdateBottomInfo();
+    ApplyRowColors();
+    ui->rawDataView->resizeColumnsToContents();
+    ui->actionFlag_Selection->setEnabled(false);
+}
+
+void MainWindow::MakeCombinedDataFile()
+{
+    auto *combined = new DataFile();
+    files.push_back(combined);
+
+    QListWidget *list = ShownFileList();
+    const QList<QListWidgetItem *> selected = list->selectedItems();
+    const DataFile *first = files[list->row(selected.first())];
+    combined->CopyFrom(*first);
+    const QString name = first->experimentName();
+    bool sameExperiment = true;
+    for (int i = 1; i < selected.size(); ++i) {
+        const DataFile *next = files[list->row(selected.at(i))];
+        sameExperiment = sameExperiment && next->experimentName() == name;
+        combined->AppendFrom(*next);
+    }
+    combined->FinishCombining();
+    if (sameExperiment)
+        combined->setExperimentName(name);
+    ui->stack_xpt_filename->setCurrentIndex(sameExperiment ? 0 : 1);
+    combinedFileOpen = true;
+}
+
+void MainWindow::ConnectFocusedFile()
+{
+    DataFile *file = FocusedFile();
+    MainModel *m = file->mainModel();
+    SectionModel *s = file->sectionModel();
+    connect(m, SIGNAL(RowChanged(int)), this, SLOT(UpdateBottomInfo()));
+    connect(ui->rawDataView, SIGNAL(pressed(const QModelIndex &)), this,
+            SLOT(FlagRow(const QModelIndex &)));
+    connect(flagSpecialDialog, SIGNAL(SelectedSpecial(int, int)), m,
+            SLOT(SetFlaggingOptions(int, int)));
+    connect(flagSpecialDialog, SIGNAL(SelectedSD(bool, bool, bool, bool, int)), m,
+            SLOT(SetFlagsSD(bool, bool, bool, bool, int)));
+    connect(flagSpecialDialog, SIGNAL(SelectedEC(bool, bool, bool, bool)), m,
+            SLOT(SetFlagsEC(bool, bool, bool, bool)));
+    connect(flagSpecialDialog, SIGNAL(SelectedTL(bool, int, bool, int)), m,
+            SLOT(SetFlagsTL(bool, int, bool, int)));
+    connect(flagSpecialDialog, SIGNAL(SelectedTR(int, int)), m, SLOT(SetFlagsTR(int, int)));
+    connect(m, SIGNAL(MatchesCounted(int)), flagSpecialDialog, SLOT(UpdateMatches(int)));
+    connect(rowColorsDialog, SIGNAL(ColorSet(int, QColor)), m, SLOT(ChangeRowColor(int, QColor)));
+    connect(rowColorsDialog, SIGNAL(ColorFlaggedOptionSet(bool, bool)), m,
+            SLOT(ChangeColorOption(bool, bool)));
+    connect(ui->basisDropDown, SIGNAL(currentIndexChanged(int)), s, SLOT(ChangeSectionType(int)));
+    connect(ui->specificBasisDropDown, SIGNAL(currentIndexChanged(int)), s,
+            SLOT(ChangeSubIndex(int)));
+    connect(ui->filterDropDown, SIGNAL(currentIndexChanged(int)), s, SLOT(ChangeDataType(int)));
+    if (!copyConnected) {
+        connect(ui->actionCopy, SIGNAL(triggered()), this, SLOT(CopyHelper()));
+        copyConnected = true;
+    }
+    fileSignalsConnected = true;
+    s->ChangeSectionType(ui->basisDropDown->currentIndex());
+    s->ChangeDataType(ui->filterDropDown->currentIndex());
+}
+
+void MainWindow::DisconnectFocusedFile()
+{
+    fileSignalsConnected = false;
+    DataFile *file = FocusedFile();
+    if (!file)
+        return;
+    MainModel *m = file->mainModel();
+    SectionModel *s = file->sectionModel();
+    disconnect(m, SIGNAL(RowChanged(int)), this, SLOT(UpdateBottomInfo()));
+    disconnect(ui->rawDataView, SIGNAL(pressed(const QModelIndex &)), this,
+               SLOT(FlagRow(const QModelIndex &)));
+    disconnect(flagSpecialDialog, nullptr, m, nullptr);
+    disconnect(m, SIGNAL(MatchesCounted(int)), flagSpecialDialog, SLOT(UpdateMatches(int)));
+    disconnect(rowColorsDialog, nullptr, m, nullptr);
+    disconnect(ui->basisDropDown, nullptr, s, nullptr);
+    disconnect(ui->specificBasisDropDown, nullptr, s, nullptr);
+    disconnect(ui->filterDropDown, nullptr, s, nullptr);
+}
+
+void MainWindow::ShowFocusedFile()
+{
+    DataFile *file = FocusedFile();
+    ShowModel(ui->rawDataView, file->mainProxy());
+    ShowModel(ui->sectionDataView, file->sectionProxy());
+    // A new model resets the header's sections; the flag column keeps its width.
+    if (file->mainModel()->columnCount() > 0)
+        ui->rawDataView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    ui->label_xpt_filename->setText(file->experimentName());
+
+    const int n = ShownFileList()->selectedItems().size();
+    const int rows = file->mainModel()->AllRowCount();
+    if (n < 2)
+        ui->stack_xpt_filename->setCurrentIndex(0);
+    const QString suffix = n < 2 ? QString() : QStringLiteral("s");
+    ui->label_file_and_rows_info->setText(
+        tr("%1 file%2 containing %3 rows").arg(n).arg(suffix).arg(rows));
+
+    UpdateGeneralSummary();
+    UpdateSubDropDown(ui->basisDropDown->currentIndex());
+}
+
+void MainWindow::UpdateBottomInfo()
+{
+    const DataFile *file = FocusedFile();
+    if (!file)
+        return;
+    const int f = file->mainModel()->CountFlaggedRows();
+    const int h = file->mainModel()->HiddenRowCount();
+    if (f == 0 && h == 0) {
+        ui->flaggedRows->clear();
+        ui->hiddenRows->clear();
+        return;
+    }
+    QString flagged = QStringLiteral(" (");
+    if (f > 0) {
+        flagged += QString::number(f) + tr(" flagged");
+        if (h > 0)
+            flagged += QStringLiteral(", ");
+    }
+    QString hidden;
+    if (h > 0)
+        hidden = QString::number(h) + tr(" hidden");
+    hidden += QStringLiteral(")");
+    ui->flaggedRows->setText(flagged);
+    ui->hiddenRows->setText(hidden);
+}
+
+void MainWindow::TabsSetActionsEnabled(int index)
+{
+    if (!fileSignalsConnected)
+        return;
+    bool enabled = false;
+    if (index == 1) {
+        ui->actionFlag_Selection->setEnabled(false);
+    } else if (index == 0) {
+        if (ui->rawDataView->selectionModel() && ui->rawDataView->selectionModel()->hasSelection())
+            ui->actionFlag_Selection->setEnabled(true);
+        enabled = true;
+    }
+    for (QAction *action :
+         {ui->actionSelect_Flagged_Rows, ui->actionSelect_Unflagged_Rows, ui->actionFlag_Special,
+          ui->actionHide_Selected_Rows, ui->actionHide_Flagged_Rows, ui->actionHide_Unflagged_Rows,
+          ui->actionShow_All_Rows, ui->actionHide_Empty_Columns, ui->actionShow_All_Columns,
+          ui->actionRefresh_Column_Autosizing})
+        action->setEnabled(enabled);
+}
+
+void MainWindow::OpenWebsite()
+{
+    QDesktopServices::openUrl(QUrl(AppConfig::WebsiteAddress()));
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        paths.append(url.toLocalFile());
+    OpenFiles(paths);
+}

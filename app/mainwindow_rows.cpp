@@ -1,0 +1,172 @@
+// Row commands of the raw-data table: selecting, flagging, hiding and showing.
+
+#include "app/mainwindow.h"
+
+#include "datafile/datafile.h"
+#include "rawtable/mainmodel.h"
+#include "rawtable/mainproxy.h"
+#include "ui_mainwindow.h"
+
+#include <QItemSelection>
+
+#include <algorithm>
+
+namespace {
+
+// One selection of whole rows for the given view rows, consecutive rows
+// joined into one range.
+QItemSelection RowRanges(QVector<int> viewRows, const QAbstractItemModel *model)
+{
+    QItemSelection selection;
+    std::sort(viewRows.begin(), viewRows.end());
+    const int lastColumn = model->columnCount() - 1;
+    for (int i = 0; i < viewRows.size();) {
+        int j = i;
+        while (j + 1 < viewRows.size() && viewRows[j + 1] == viewRows[j] + 1)
+            ++j;
+        selection.append(QItemSelectionRange(model->index(viewRows[i], 0),
+                                             model->index(viewRows[j], lastColumn)));
+        i = j + 1;
+    }
+    return selection;
+}
+
+} // namespace
+
+void MainWindow::SelectAllRows()
+{
+    if (!fileSignalsConnected)
+        return;
+    if (ui->tabWidget->currentIndex() == 0)
+        ui->rawDataView->selectAll();
+    else if (ui->tabWidget->currentIndex() == 1)
+        ui->sectionDataView->selectAll();
+}
+
+void MainWindow::SelectFlaggedRows()
+{
+    SelectRowsByFlag(true);
+}
+
+void MainWindow::SelectUnflaggedRows()
+{
+    SelectRowsByFlag(false);
+}
+
+void MainWindow::SelectRowsByFlag(bool flagged)
+{
+    if (!fileSignalsConnected)
+        return;
+    DataFile *file = FocusedFile();
+    const MainModel *model = file->mainModel();
+    const MainProxy *proxy = file->mainProxy();
+    const QVector<char> &flags = model->ShownFlags();
+    QVector<int> viewRows;
+    for (int row = 0; row < flags.size(); ++row) {
+        if (bool(flags[row]) == flagged)
+            viewRows.append(proxy->mapFromSource(model->index(row, 0)).row());
+    }
+    ui->rawDataView->selectionModel()->select(RowRanges(viewRows, proxy),
+                                              QItemSelectionModel::ClearAndSelect
+                                                  | QItemSelectionModel::Rows);
+}
+
+void MainWindow::FlagRow(const QModelIndex &index)
+{
+    if (!fileSignalsConnected)
+        return;
+    QVector<int> viewRows;
+    if (sender() == ui->actionFlag_Selection) {
+        // Each row flips once, however many of its cells are selected.
+        QVector<bool> seen(ui->rawDataView->model()->rowCount(), false);
+        const QItemSelection selection = ui->rawDataView->selectionModel()->selection();
+        for (const QItemSelectionRange &range : selection) {
+            for (int row = range.top(); row <= range.bottom(); ++row) {
+                if (row < seen.size() && !seen[row]) {
+                    seen[row] = true;
+                    viewRows.append(row);
+                }
+            }
+        }
+    } else if (sender() == ui->rawDataView && index.isValid() && index.column() == 0) {
+        viewRows.append(index.row());
+    }
+    if (viewRows.isEmpty())
+        return;
+
+    DataFile *file = FocusedFile();
+    MainProxy *proxy = file->mainProxy();
+    for (int row : viewRows)
+        file->mainModel()->ChangeFlag(proxy->mapToSource(proxy->index(row, 0)));
+    ui->rawDataView->scrollTo(proxy->index(viewRows.first(), index.isValid() ? index.column() : 0));
+    UpdateBottomInfo();
+}
+
+void MainWindow::FlagRow()
+{
+    FlagRow(QModelIndex());
+}
+
+QVector<int> MainWindow::SelectedShownRows() const
+{
+    const DataFile *file = const_cast<MainWindow *>(this)->FocusedFile();
+    const MainProxy *proxy = const_cast<DataFile *>(file)->mainProxy();
+    QVector<bool> seen(proxy->rowCount(), false);
+    QVector<int> rows;
+    const QItemSelection selection = ui->rawDataView->selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (row < seen.size() && !seen[row]) {
+                seen[row] = true;
+                rows.append(proxy->mapToSource(proxy->index(row, 0)).row());
+            }
+        }
+    }
+    return rows;
+}
+
+void MainWindow::HideSelectedRows()
+{
+    if (!fileSignalsConnected)
+        return;
+    const QVector<int> rows = SelectedShownRows();
+    if (rows.isEmpty())
+        return;
+    FocusedFile()->TakeOutRows(rows);
+    UpdateGeneralSummary();
+}
+
+void MainWindow::HideFlaggedRows()
+{
+    HideRowsByFlag(true);
+}
+
+void MainWindow::HideUnflaggedRows()
+{
+    HideRowsByFlag(false);
+}
+
+void MainWindow::HideRowsByFlag(bool flagged)
+{
+    if (!fileSignalsConnected)
+        return;
+    MainModel *model = FocusedFile()->mainModel();
+    const QVector<char> &flags = model->ShownFlags();
+    QVector<int> rows;
+    for (int row = 0; row < flags.size(); ++row) {
+        if (bool(flags[row]) == flagged)
+            rows.append(row);
+    }
+    model->HideRows(rows);
+}
+
+void MainWindow::ShowAllRows()
+{
+    if (!fileSignalsConnected)
+        return;
+    DataFile *file = FocusedFile();
+    if (file->mainModel()->HiddenRowCount() == 0)
+        return;
+    file->PutBackAllRows();
+    UpdateGeneralSummary();
+}

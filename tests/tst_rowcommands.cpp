@@ -1,0 +1,288 @@
+// Row, column, sort and copy commands as the user gives them in the window.
+
+#include "app/mainwindow.h"
+#include "datafile/datafile.h"
+#include "rawtable/mainmodel.h"
+#include "ui_mainwindow.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QTest>
+
+class RowCommandsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Opens one study file of `rows` trials (reaction times 100, 200 ...).
+    static void Open(WindowFixture &fixture, int rows)
+    {
+        QVERIFY(fixture.window().OpenFiles(
+            {fixture.WriteStudyFile(QStringLiteral("a.txt"), QStringLiteral("X"), rows)}));
+    }
+
+    static QTableView *Raw(WindowFixture &fixture) { return fixture.ui().rawDataView; }
+
+    static QString ViewCell(WindowFixture &fixture, int row, int column)
+    {
+        QAbstractItemModel *model = Raw(fixture)->model();
+        return model->data(model->index(row, column)).toString();
+    }
+
+    static int Column(WindowFixture &fixture, const QString &title)
+    {
+        return fixture.model()->Headers().indexOf(title);
+    }
+
+    static void ClickHeader(WindowFixture &fixture, int column, QTableView *view = nullptr)
+    {
+        view = view ? view : Raw(fixture);
+        QHeaderView *header = view->horizontalHeader();
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(x, header->height() / 2));
+    }
+
+    static QStringList ColumnTexts(WindowFixture &fixture, int column)
+    {
+        QStringList texts;
+        for (int row = 0; row < Raw(fixture)->model()->rowCount(); ++row)
+            texts.append(ViewCell(fixture, row, column));
+        return texts;
+    }
+
+private Q_SLOTS:
+    void pressOnTheFlagColumnToggles()
+    {
+        WindowFixture fixture;
+        Open(fixture, 4);
+        QTableView *view = Raw(fixture);
+        const QPoint flagCell = view->visualRect(view->model()->index(2, 0)).center();
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, flagCell);
+        QVERIFY(fixture.model()->ShownFlags().at(2));
+        QCOMPARE(fixture.ui().flaggedRows->text(), QStringLiteral(" (1 flagged"));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, flagCell);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, flagCell);
+        QVERIFY(!fixture.model()->ShownFlags().at(2));
+
+        const QPoint otherCell = view->visualRect(view->model()->index(2, 3)).center();
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, otherCell);
+        QCOMPARE(fixture.model()->CountFlaggedRows(), 0);
+    }
+
+    void flagSelectionFlipsEachRowOnce()
+    {
+        WindowFixture fixture;
+        Open(fixture, 5);
+        QTableView *view = Raw(fixture);
+        QItemSelectionModel *selection = view->selectionModel();
+        QAbstractItemModel *model = view->model();
+        selection->select(QItemSelection(model->index(1, 1), model->index(1, 3)),
+                          QItemSelectionModel::Select);
+        selection->select(QItemSelection(model->index(3, 2), model->index(3, 3)),
+                          QItemSelectionModel::Select);
+        fixture.ui().actionFlag_Selection->setEnabled(true);
+        fixture.ui().actionFlag_Selection->trigger();
+        QCOMPARE(fixture.model()->ShownFlags(), QVector<char>({0, 1, 0, 1, 0}));
+    }
+
+    void sortedTableHidesAndSelectsWhatTheUserSees()
+    {
+        WindowFixture fixture;
+        Open(fixture, 6);
+        const int rt = Column(fixture, QStringLiteral("Reaction\nTime"));
+        ClickHeader(fixture, rt);
+        ClickHeader(fixture, rt);
+        ClickHeader(fixture, rt); // descending: 600, 500, ... 100
+        QCOMPARE(ViewCell(fixture, 0, rt), QStringLiteral("600"));
+
+        fixture.model()->SetRowFlag(5, true); // the 600 ms trial, shown first
+        fixture.window().SelectFlaggedRows();
+        QCOMPARE(Raw(fixture)->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(Raw(fixture)->selectionModel()->selectedRows().first().row(), 0);
+
+        Raw(fixture)->clearSelection();
+        Raw(fixture)->selectRow(1); // 500 ms
+        fixture.window().HideSelectedRows();
+        QCOMPARE(fixture.model()->HiddenRowIndices(), QVector<int>({4}));
+        QVERIFY(!ColumnTexts(fixture, rt).contains(QStringLiteral("500")));
+    }
+
+    void hidingAllRowsAndShowingThemAgainKeepsFlags()
+    {
+        WindowFixture fixture;
+        Open(fixture, 4);
+        fixture.model()->SetRowFlag(1, true);
+        const SummaryRecord before = fixture.focused()->overallSummary();
+        fixture.window().SelectAllRows();
+        fixture.window().HideSelectedRows();
+        QCOMPARE(Raw(fixture)->model()->rowCount(), 0);
+        QCOMPARE(fixture.focused()->overallSummary().TotalCount(), 0);
+        QCOMPARE(fixture.ui().generalTable->item(0, 0)->text(), QStringLiteral("0"));
+
+        fixture.window().ShowAllRows();
+        QCOMPARE(Raw(fixture)->model()->rowCount(), 4);
+        QCOMPARE(fixture.model()->ShownFlags(), QVector<char>({0, 1, 0, 0}));
+        QCOMPARE(fixture.focused()->overallSummary().TotalCount(), before.TotalCount());
+        QCOMPARE(fixture.ui().generalTable->item(0, 0)->text(), QString::number(before.TotalCount()));
+    }
+
+    void hideFlaggedRowsLeavesTheSummaries()
+    {
+        WindowFixture fixture;
+        Open(fixture, 4);
+        fixture.model()->SetRowFlag(0, true);
+        const QString total = fixture.ui().generalTable->item(0, 0)->text();
+        fixture.window().HideFlaggedRows();
+        QCOMPARE(fixture.model()->HiddenRowCount(), 1);
+        QCOMPARE(fixture.ui().generalTable->item(0, 0)->text(), total);
+        QCOMPARE(fixture.ui().hiddenRows->text(), QStringLiteral("1 hidden)"));
+        QCOMPARE(fixture.ui().flaggedRows->text(), QStringLiteral(" ("));
+    }
+
+    void headerClicksArmThenSort()
+    {
+        WindowFixture fixture;
+        Open(fixture, 3);
+        const int rt = Column(fixture, QStringLiteral("Reaction\nTime"));
+        const int trial = Column(fixture, QStringLiteral("Trial\nName"));
+        const QStringList fileOrder = {"100", "200", "300"};
+
+        ClickHeader(fixture, rt);
+        QCOMPARE(ColumnTexts(fixture, rt), fileOrder);
+        ClickHeader(fixture, rt);
+        QCOMPARE(ColumnTexts(fixture, rt), fileOrder); // ascending
+        QCOMPARE(fixture.model()->SortState(), 1);
+        ClickHeader(fixture, rt);
+        QCOMPARE(ColumnTexts(fixture, rt), QStringList({"300", "200", "100"}));
+        ClickHeader(fixture, rt);
+        QCOMPARE(ColumnTexts(fixture, rt), fileOrder);
+        QCOMPARE(fixture.model()->SortState(), 0);
+
+        // A, B, A: each click only arms.
+        ClickHeader(fixture, trial);
+        ClickHeader(fixture, rt);
+        ClickHeader(fixture, trial);
+        QCOMPARE(fixture.model()->SortState(), 0);
+
+        // A click into the cells disarms the raw table.
+        QTableView *view = Raw(fixture);
+        ClickHeader(fixture, rt);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->visualRect(view->model()->index(0, 2)).center());
+        ClickHeader(fixture, rt);
+        QCOMPARE(fixture.model()->SortState(), 0);
+
+        // The "Flag" column never sorts.
+        ClickHeader(fixture, 0);
+        ClickHeader(fixture, 0);
+        ClickHeader(fixture, 0);
+        QCOMPARE(fixture.model()->SortState(), 0);
+        QCOMPARE(fixture.model()->PressedColumn(), rt);
+    }
+
+    void summaryTableSortsAfterACellClick()
+    {
+        WindowFixture fixture;
+        Open(fixture, 4);
+        fixture.ui().tabWidget->setCurrentIndex(1);
+        QTableView *view = fixture.ui().sectionDataView;
+        ClickHeader(fixture, 1, view);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->visualRect(view->model()->index(0, 0)).center());
+        ClickHeader(fixture, 1, view);
+        QCOMPARE(fixture.focused()->sectionModel()->SortState(), 1);
+    }
+
+    void sortWidensTheColumnForItsIcon()
+    {
+        WindowFixture fixture;
+        Open(fixture, 3);
+        const int rt = Column(fixture, QStringLiteral("Reaction\nTime"));
+        const int width = Raw(fixture)->columnWidth(rt);
+        ClickHeader(fixture, rt);
+        ClickHeader(fixture, rt);
+        QCOMPARE(Raw(fixture)->columnWidth(rt), width + 25);
+        QVERIFY(!Raw(fixture)->model()->headerData(rt, Qt::Horizontal, Qt::DecorationRole).isNull());
+        ClickHeader(fixture, rt);
+        QCOMPARE(Raw(fixture)->columnWidth(rt), width + 25);
+        ClickHeader(fixture, rt);
+        QCOMPARE(Raw(fixture)->columnWidth(rt), width);
+        QVERIFY(Raw(fixture)->model()->headerData(rt, Qt::Horizontal, Qt::DecorationRole).isNull());
+    }
+
+    void hidingTheSortedColumnRestoresFileOrder()
+    {
+        WindowFixture fixture;
+        Open(fixture, 3);
+        const int rt = Column(fixture, QStringLiteral("Reaction\nTime"));
+        const int trial = Column(fixture, QStringLiteral("Trial\nName"));
+        ClickHeader(fixture, rt);
+        ClickHeader(fixture, rt);
+        ClickHeader(fixture, rt);
+        QCOMPARE(ViewCell(fixture, 0, trial), QStringLiteral("T3"));
+        Raw(fixture)->clearSelection();
+        Raw(fixture)->selectColumn(rt);
+        fixture.window().HideSelectedColumns();
+        QVERIFY(Raw(fixture)->isColumnHidden(rt));
+        QCOMPARE(ViewCell(fixture, 0, trial), QStringLiteral("T1"));
+        fixture.window().ShowAllColumns();
+        QVERIFY(!Raw(fixture)->isColumnHidden(rt));
+        QVERIFY(Raw(fixture)->model()->headerData(rt, Qt::Horizontal, Qt::DecorationRole).isNull());
+    }
+
+    void hideEmptyColumnsHidesTheFlagColumnToo()
+    {
+        WindowFixture fixture;
+        Open(fixture, 3);
+        fixture.window().HideEmptyColumns();
+        const int key = Column(fixture, QStringLiteral("Key"));
+        QVERIFY(Raw(fixture)->isColumnHidden(0));
+        QVERIFY(!Raw(fixture)->isColumnHidden(key));
+        QVERIFY(!Raw(fixture)->isColumnHidden(1));
+    }
+
+    void copyPutsTabsBetweenCellsAndLineFeedsBetweenRows()
+    {
+        WindowFixture fixture;
+        Open(fixture, 3);
+        QTableView *view = Raw(fixture);
+        QAbstractItemModel *model = view->model();
+        QApplication::clipboard()->setText(QStringLiteral("old"));
+
+        view->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(1, 2)),
+                                       QItemSelectionModel::ClearAndSelect);
+        fixture.ui().actionCopy->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("\tP1\tB1\n\tP1\tB1"));
+
+        // Two Ctrl selections, in the order they were made.
+        view->selectionModel()->select(QItemSelection(model->index(2, 3), model->index(2, 3)),
+                                       QItemSelectionModel::ClearAndSelect);
+        view->selectionModel()->select(QItemSelection(model->index(0, 3), model->index(0, 3)),
+                                       QItemSelectionModel::Select);
+        fixture.ui().actionCopy->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("T3\nT1"));
+
+        view->clearSelection();
+        fixture.ui().actionCopy->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QString());
+    }
+
+    void copyOnTheSummaryTab()
+    {
+        WindowFixture fixture;
+        Open(fixture, 4);
+        fixture.ui().tabWidget->setCurrentIndex(1);
+        QTableView *view = fixture.ui().sectionDataView;
+        QAbstractItemModel *model = view->model();
+        view->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(0, 3)),
+                                       QItemSelectionModel::ClearAndSelect);
+        fixture.ui().actionCopy->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("1\t1\t0\t0"));
+    }
+};
+
+QTEST_MAIN(RowCommandsTest)
+#include "tst_rowcommands.moc"
