@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   qtbase5-dev qtbase5-dev-tools
   libcurl4-openssl-dev libminizip-dev zlib1g-dev qtkeychain-qt5-dev
-  python3
+  python3 fonts-dejavu-core
 )
 if [ "${1:-}" = "--test" ]; then
   # Headless display, a private D-Bus session with a keyring for the credential
