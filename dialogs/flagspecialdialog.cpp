@@ -38,7 +38,7 @@ FlagSpecialDialog::FlagSpecialDialog(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(layout()->minimumSize());
+    FixToMinimumSize();
 
     InitResources();
     bellCurves.reserve(BellCurveCount);
@@ -56,6 +56,19 @@ FlagSpecialDialog::FlagSpecialDialog(QWidget *parent)
 FlagSpecialDialog::~FlagSpecialDialog()
 {
     delete ui;
+}
+
+void FlagSpecialDialog::FixToMinimumSize()
+{
+    // Nested layouts settle only when shown; settle them now, innermost first,
+    // so that the outer layout measures their final sizes.
+    const QList<QWidget *> widgets = findChildren<QWidget *>();
+    for (auto widget = widgets.crbegin(); widget != widgets.crend(); ++widget) {
+        if ((*widget)->layout())
+            (*widget)->layout()->activate();
+    }
+    layout()->activate();
+    setFixedSize(layout()->minimumSize());
 }
 
 QList<QLineEdit *> FlagSpecialDialog::NumberFields() const

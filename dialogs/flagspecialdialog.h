@@ -47,6 +47,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void FixToMinimumSize();
     QList<QLineEdit *> NumberFields() const;
     void MakeConnections();
     // The band check box under horizontal position x of the picture, or none.
