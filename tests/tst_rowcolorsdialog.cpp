@@ -35,7 +35,8 @@ private Q_SLOTS:
     void closeHidesDialog();
 
 private:
-    // Picks an item of a box the way a user does, so that activated() is sent.
+    // A user's pick of an item: the box shows it and sends activated(), also for
+    // the item already shown.
     void Choose(QComboBox *box, int item);
     QComboBox *Box(const QString &name) const;
     // Buttons stretch across the layout; only their indicator and text take clicks.
