@@ -10,10 +10,11 @@ namespace {
 
 const int BellCurveCount = 16;
 
-// Right edges of the bands of the bell-curve picture, in picture pixels.
+// Band borders of the bell-curve picture, in its pixels: the left tail ends
+// before 64, the band left of the mean before 90, the band right of it at 116.
 const int LeftTailEnd = 64;
-const int MeanLeft = 90;
-const int MeanRightEnd = 116;
+const int LeftOfMeanEnd = 90;
+const int RightOfMeanLast = 116;
 
 int FieldNumber(const QLineEdit *field)
 {
@@ -182,9 +183,9 @@ QCheckBox *FlagSpecialDialog::BandAt(int x) const
 {
     if (x < LeftTailEnd)
         return ui->checkBox_4;
-    if (x < MeanLeft)
+    if (x < LeftOfMeanEnd)
         return ui->checkBox_3;
-    if (x <= MeanRightEnd)
+    if (x <= RightOfMeanLast)
         return ui->checkBox;
     if (x <= ui->label_8->width())
         return ui->checkBox_2;
