@@ -2,12 +2,16 @@
 #define FLAGSPECIALDIALOG_H
 
 #include <QDialog>
+#include <QList>
 #include <QPixmap>
 #include <QVector>
 
 namespace Ui {
 class FlagSpecialDialog;
 }
+
+class QCheckBox;
+class QLineEdit;
 
 // "Select Rows to Flag": flags or unflags the shown rows that meet one rule,
 // counting the matches while the criteria change.
@@ -22,6 +26,8 @@ public:
     void SetStatistics(const QString &meanText, const QString &sdText, int shownRowCount,
                        int flaggedRowCount);
     Ui::FlagSpecialDialog *Form() const { return ui; }
+    // The index of the bell-curve picture shown: one bit per shaded band.
+    int ShownBellCurve() const { return shownBellCurve; }
 
 Q_SIGNALS:
     void SelectedSpecial(int actionType, int flagMode);
@@ -41,6 +47,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void FixToMinimumSize();
+    QList<QLineEdit *> NumberFields() const;
+    void MakeConnections();
+    // The band check box under horizontal position x of the picture, or none.
+    QCheckBox *BandAt(int x) const;
+    void ShowBellCurve(int index);
+
     Ui::FlagSpecialDialog *ui;
     QVector<QPixmap> bellCurves;
     QString meanText;
@@ -49,6 +62,7 @@ private:
     int flaggedRowCount = 0;
     int flagMode = 0;
     int pageMatches[4] = {0, 0, 0, 0};
+    int shownBellCurve = 0;
 };
 
 #endif

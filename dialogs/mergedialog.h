@@ -31,6 +31,9 @@ public Q_SLOTS:
     void UpdateOptions();
 
 private:
+    void UpdateRowCounts(int shown, int flagged);
+    void UpdateHiddenCount(int hidden);
+
     Ui::MergeDialog *ui;
     MergeRows rowSelection = AllRows;
     bool includeHidden = false;

@@ -32,6 +32,9 @@ private Q_SLOTS:
     void SetColorLimits();
 
 private:
+    // The row type that a colour box sets, -1 for anything else.
+    int RowTypeOf(const QObject *box) const;
+
     Ui::RowColorsDialog *ui;
     QVector<QColor> chosenColors;
     QVector<int> chosenItems;

@@ -1,0 +1,199 @@
+#include "dialogs/flagspecialdialog.h"
+#include "ui_flagspecialdialog.h"
+
+#include "rawtable/resources.h"
+
+#include <QIntValidator>
+#include <QMouseEvent>
+
+namespace {
+
+const int BellCurveCount = 16;
+
+// Band borders of the bell-curve picture, in its pixels: the left tail ends
+// before 64, the band left of the mean before 90, the band right of it at 116.
+const int LeftTailEnd = 64;
+const int LeftOfMeanEnd = 90;
+const int RightOfMeanLast = 116;
+
+int FieldNumber(const QLineEdit *field)
+{
+    return field->text().toInt(nullptr, 10);
+}
+
+QString FlaggedRowsText(int flagged, int shown)
+{
+    if (flagged == 0)
+        return QStringLiteral("No rows are currently flagged");
+    if (flagged > 0 && flagged < shown)
+        return QStringLiteral("%1 out of %2 rows are flagged").arg(flagged).arg(shown);
+    if (flagged == shown)
+        return QStringLiteral("All %1 rows are flagged").arg(shown);
+    return QString();
+}
+
+} // namespace
+
+FlagSpecialDialog::FlagSpecialDialog(QWidget *parent)
+    : QDialog(parent), ui(new Ui::FlagSpecialDialog)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    FixToMinimumSize();
+
+    InitResources();
+    bellCurves.reserve(BellCurveCount);
+    for (int i = 0; i < BellCurveCount; ++i)
+        bellCurves.append(QPixmap(QStringLiteral(":/img/bellcurve%1.png").arg(i)));
+    ShowBellCurve(0);
+    ui->label_8->installEventFilter(this);
+
+    for (QLineEdit *field : NumberFields())
+        field->setValidator(new QIntValidator(1, 100000, field));
+
+    MakeConnections();
+}
+
+FlagSpecialDialog::~FlagSpecialDialog()
+{
+    delete ui;
+}
+
+void FlagSpecialDialog::FixToMinimumSize()
+{
+    // Nested layouts settle only when shown; settle them now, innermost first,
+    // so that the outer layout measures their final sizes.
+    const QList<QWidget *> widgets = findChildren<QWidget *>();
+    for (auto widget = widgets.crbegin(); widget != widgets.crend(); ++widget) {
+        if ((*widget)->layout())
+            (*widget)->layout()->activate();
+    }
+    layout()->activate();
+    setFixedSize(layout()->minimumSize());
+}
+
+QList<QLineEdit *> FlagSpecialDialog::NumberFields() const
+{
+    return {ui->lineEdit, ui->lineEdit_2, ui->lineEdit_3, ui->lineEdit_4, ui->lineEdit_5};
+}
+
+void FlagSpecialDialog::MakeConnections()
+{
+    connect(ui->pushButton, SIGNAL(clicked()), this, SLOT(reject()));
+    connect(ui->comboBox_2, SIGNAL(currentIndexChanged(int)), this, SLOT(ChangePage(int)));
+    connect(ui->comboBox, SIGNAL(currentIndexChanged(int)), this, SLOT(ChangeFlagMode(int)));
+    for (QCheckBox *band : {ui->checkBox, ui->checkBox_2, ui->checkBox_3, ui->checkBox_4})
+        connect(band, SIGNAL(stateChanged(int)), this, SLOT(BitwiseForBellCurve()));
+    connect(ui->pushButton_2, SIGNAL(clicked()), this, SLOT(SendActionSignal()));
+    connect(ui->pushButton_2, SIGNAL(clicked()), this, SLOT(reject()));
+    for (QLineEdit *field : NumberFields())
+        connect(field, SIGNAL(textEdited(QString)), this, SLOT(SendActionSignal()));
+    for (QCheckBox *criterion : {ui->checkBox_6, ui->checkBox_7, ui->checkBox_8, ui->checkBox_5,
+                                 ui->checkBox_10, ui->checkBox_9})
+        connect(criterion, SIGNAL(stateChanged(int)), this, SLOT(SendActionSignal()));
+}
+
+void FlagSpecialDialog::SetStatistics(const QString &meanText, const QString &sdText,
+                                      int shownRowCount, int flaggedRowCount)
+{
+    this->meanText = meanText;
+    this->sdText = sdText;
+    this->shownRowCount = shownRowCount;
+    this->flaggedRowCount = flaggedRowCount;
+
+    ui->label_9->setText(
+        QStringLiteral("where the average 'a' = %1 ms and\nthe desired standard deviations 's' = ")
+            .arg(meanText));
+    ui->label_6->setText(QStringLiteral("(1 standard deviation is %1 ms)").arg(sdText));
+    ui->label_10->setText(FlaggedRowsText(flaggedRowCount, shownRowCount));
+}
+
+void FlagSpecialDialog::UpdateMatches(int matches)
+{
+    pageMatches[ui->stackedWidget->currentIndex()] = matches;
+    ui->label_3->setText(QString::number(matches));
+}
+
+void FlagSpecialDialog::ChangePage(int index)
+{
+    if (index < 0 || index >= ui->stackedWidget->count())
+        return;
+    ui->stackedWidget->setCurrentIndex(index);
+    UpdateMatches(pageMatches[index]);
+}
+
+void FlagSpecialDialog::ChangeFlagMode(int index)
+{
+    flagMode = index;
+    const QString action = index == 1 ? QStringLiteral("Unflag") : QStringLiteral("Flag");
+    ui->label_4->setText(QStringLiteral("%1 rows where the participant's RT is:").arg(action));
+}
+
+void FlagSpecialDialog::BitwiseForBellCurve()
+{
+    const int picture = 1 * ui->checkBox_4->isChecked() + 2 * ui->checkBox_3->isChecked()
+        + 4 * ui->checkBox->isChecked() + 8 * ui->checkBox_2->isChecked();
+    ShowBellCurve(picture);
+    SendActionSignal(1);
+}
+
+void FlagSpecialDialog::SendActionSignal(int actionType)
+{
+    // OK applies the rule; every other caller only has the matches counted.
+    if (sender() == ui->pushButton_2)
+        actionType = 0;
+    Q_EMIT SelectedSpecial(actionType, ui->comboBox->currentIndex());
+
+    switch (ui->stackedWidget->currentIndex()) {
+    case 0:
+        Q_EMIT SelectedSD(ui->checkBox_4->isChecked(), ui->checkBox_3->isChecked(),
+                          ui->checkBox->isChecked(), ui->checkBox_2->isChecked(),
+                          FieldNumber(ui->lineEdit));
+        break;
+    case 1:
+        Q_EMIT SelectedEC(ui->checkBox_6->isChecked(), ui->checkBox_7->isChecked(),
+                          ui->checkBox_8->isChecked(), ui->checkBox_5->isChecked());
+        break;
+    case 2:
+        Q_EMIT SelectedTL(ui->checkBox_10->isChecked(), FieldNumber(ui->lineEdit_2),
+                          ui->checkBox_9->isChecked(), FieldNumber(ui->lineEdit_3));
+        break;
+    case 3:
+        Q_EMIT SelectedTR(FieldNumber(ui->lineEdit_4), FieldNumber(ui->lineEdit_5));
+        break;
+    }
+}
+
+bool FlagSpecialDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != ui->label_8 || event->type() != QEvent::MouseButtonPress)
+        return QDialog::eventFilter(watched, event);
+    const QMouseEvent *press = static_cast<QMouseEvent *>(event);
+    if (press->button() != Qt::LeftButton)
+        return QDialog::eventFilter(watched, event);
+
+    QCheckBox *band = BandAt(press->pos().x());
+    if (band)
+        band->setChecked(!band->isChecked());
+    BitwiseForBellCurve();
+    return false;
+}
+
+QCheckBox *FlagSpecialDialog::BandAt(int x) const
+{
+    if (x < LeftTailEnd)
+        return ui->checkBox_4;
+    if (x < LeftOfMeanEnd)
+        return ui->checkBox_3;
+    if (x <= RightOfMeanLast)
+        return ui->checkBox;
+    if (x <= ui->label_8->width())
+        return ui->checkBox_2;
+    return nullptr;
+}
+
+void FlagSpecialDialog::ShowBellCurve(int index)
+{
+    shownBellCurve = index;
+    ui->label_8->setPixmap(bellCurves.at(index));
+}
