@@ -48,7 +48,8 @@ public:
         process.setStandardErrorFile(log.fileName());
         process.start(python, QStringList{Script, QStringLiteral("--port"), QStringLiteral("0"),
                                           QStringLiteral("--data"), SampleData,
-                                          QStringLiteral("--api-key"), apiKey}
+                                          QStringLiteral("--api-key"), apiKey,
+                                          QStringLiteral("--exit-with-stdin")}
                                   + extraArguments);
         if (!process.waitForStarted())
             return false;

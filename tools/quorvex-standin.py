@@ -8,9 +8,12 @@ token as the real service does. It can be told to misbehave.
 
     quorvex-standin.py --port 0 --data tools/standin-data --api-key KEY
         [--tls-cert cert.pem --tls-key key.pem] [--misbehave MODE [--only PREFIX]]
+        [--exit-with-stdin]
 
 With --port 0 a free port is chosen. The first line on standard output is
 always "PORT <n>". Log lines go to standard error and never hold secrets.
+With --exit-with-stdin the stand-in ends when its standard input closes, so a
+test that starts it cannot leave it behind, even when the test crashes.
 
 Misbehaviour modes, for the requests under /api/ whose path (after /api/)
 starts with PREFIX, or for all of them without --only:
@@ -314,6 +317,11 @@ class Server(ThreadingHTTPServer):
             request.close()
 
 
+def shut_down_at_end_of_input(server):
+    sys.stdin.buffer.read()
+    server.shutdown()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--port", type=int, default=0)
@@ -323,6 +331,7 @@ def main():
     parser.add_argument("--tls-key")
     parser.add_argument("--misbehave", choices=MODES)
     parser.add_argument("--only")
+    parser.add_argument("--exit-with-stdin", action="store_true")
     args = parser.parse_args()
 
     tls = None
@@ -334,6 +343,8 @@ def main():
     service.only = args.only
     server = Server(("127.0.0.1", args.port), service, tls)
     print(f"PORT {server.server_address[1]}", flush=True)
+    if args.exit_with_stdin:
+        threading.Thread(target=shut_down_at_end_of_input, args=(server,), daemon=True).start()
     try:
         server.serve_forever()
     except KeyboardInterrupt:
