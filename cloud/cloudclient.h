@@ -1,6 +1,8 @@
 #ifndef CLOUDCLIENT_H
 #define CLOUDCLIENT_H
 
+#include "cloud/cloudconfiguration.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -9,6 +11,8 @@
 #include <QVector>
 
 #include <cstdint>
+
+struct curl_slist;
 
 // One experiment of the signed-in user, as the service lists it.
 struct CloudExperiment
@@ -42,7 +46,9 @@ enum class RequestMethod { Post, Get, Put, Patch, Delete };
 using RequestParameters = QList<QPair<QByteArray, QByteArray>>;
 
 // The Quorvex Cloud web API over HTTPS (libcurl); every call blocks until the
-// transfer has ended.
+// transfer has ended. Nothing is sent while the configuration has a problem
+// (no address, no key, or plain HTTP to another machine): such a call fails
+// with lastRequestFailed set.
 class CloudClient
 {
 public:
@@ -51,12 +57,17 @@ public:
     CloudClient(const CloudClient &) = delete;
     CloudClient &operator=(const CloudClient &) = delete;
 
-    // Reads the base address, API key and CA file from configuration again.
+    // Reads the base address, API key, CA file and time-outs from configuration
+    // again (the constructor does it once).
     void LoadConfiguration();
-    bool IsConfigured() const;
+    bool IsConfigured() const { return m_configurationProblem.isEmpty(); }
 
+    // Keys and values are 8-bit text in the local encoding; they are sent as
+    // JSON strings of a UTF-8 body.
     QJsonObject SendRequest(const QString &path, const RequestParameters &parameters,
                             RequestMethod method);
+    // Replaces `filePath` only with a complete answer of status 2xx; any other
+    // outcome sets lastRequestFailed and leaves the file as it was.
     void DownloadToFile(const QString &path, qint32 code, const QString &filePath);
 
     bool Login(const QByteArray &email, const QByteArray &password);
@@ -75,9 +86,14 @@ public:
     const QString &lastError() const { return m_lastError; }
 
 private:
-    QString m_apiBaseUrl;
-    QString m_apiKey;
-    QString m_caFile;
+    void BeginTransfer();
+    void Fail(const QString &error);
+    // The header lines every request carries; the caller frees the list.
+    curl_slist *RequestHeaders(bool json) const;
+    void SetTransportLimits(void *handle) const;
+
+    CloudConfiguration m_configuration;
+    QString m_configurationProblem;
     QByteArray m_authHeader;
     QVector<CloudExperiment> m_experiments;
     bool m_lastRequestFailed = false;

@@ -4,7 +4,9 @@
 #include <QString>
 
 // The remembered cloud sign-in: the e-mail in settings.ini, the password in
-// the platform's credential store (never in a file in clear).
+// the platform's credential store (never in a file in clear). Without a usable
+// store the password is simply not remembered. Each call blocks until the store
+// has answered (it runs a local event loop meanwhile).
 namespace RememberedSignIn {
 QString SettingsPath();
 QString Email();
@@ -13,6 +15,10 @@ QString Password();
 // Keeps the e-mail and the password of a successful sign-in; moves a password
 // found under "Cloud/pw" into the store and removes that key.
 void Remember(const QString &email, const QString &password);
+
+// Where the password lies in the store: the service is "<organisation> <application>".
+QString StoreService();
+QString StoreKey();
 }
 
 #endif

@@ -1,0 +1,341 @@
+#include "cloud/cloudclient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+const char LoginPath[] = "user/v1/login";
+const char ProfilePath[] = "user/v1/profile";
+const char ExperimentsPath[] = "user/v1/get-all-experiments";
+const char RtInfoPath[] = "user/v1/download-rtinfo-file";
+const char ResultPath[] = "user/v1/download-result";
+
+// The answer of a JSON request as it arrives: always terminated by a zero byte.
+struct ResponseBuffer
+{
+    char *data = nullptr;
+    size_t length = 0;
+};
+
+size_t AppendToBuffer(char *bytes, size_t size, size_t count, void *userData)
+{
+    auto *buffer = static_cast<ResponseBuffer *>(userData);
+    const size_t added = size * count;
+    auto *grown = static_cast<char *>(std::realloc(buffer->data, buffer->length + added + 1));
+    if (!grown) {
+        std::printf("not enough memory (realloc returned NULL)\n");
+        return 0;
+    }
+    buffer->data = grown;
+    std::memcpy(buffer->data + buffer->length, bytes, added);
+    buffer->length += added;
+    buffer->data[buffer->length] = 0;
+    return added;
+}
+
+size_t WriteToFile(char *bytes, size_t size, size_t count, void *userData)
+{
+    const qint64 written = static_cast<QSaveFile *>(userData)->write(bytes, qint64(size * count));
+    return written < 0 ? 0 : size_t(written);
+}
+
+// `text` as a JSON string literal, quotes included; the toolkit does the escaping.
+QByteArray JsonString(const QByteArray &text)
+{
+    const QByteArray array =
+        QJsonDocument(QJsonArray{QString::fromLocal8Bit(text)}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+QByteArray RequestBody(const RequestParameters &parameters)
+{
+    QByteArray body = "{";
+    for (int i = 0; i < parameters.size(); ++i) {
+        if (i > 0)
+            body += ", ";
+        body += JsonString(parameters[i].first) + ": " + JsonString(parameters[i].second);
+    }
+    return body + '}';
+}
+
+void SelectMethod(CURL *handle, RequestMethod method)
+{
+    switch (method) {
+    case RequestMethod::Post:
+        curl_easy_setopt(handle, CURLOPT_POST, 1L);
+        break;
+    case RequestMethod::Get:
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        break;
+    case RequestMethod::Put:
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "PUT");
+        break;
+    case RequestMethod::Patch:
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "PATCH");
+        break;
+    case RequestMethod::Delete:
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE");
+        break;
+    }
+}
+
+// Reads a JSON number as an unsigned 64-bit count, truncating toward zero and
+// clamping to the range instead of overflowing.
+quint64 ToUnsigned64(const QJsonValue &value)
+{
+    const double number = value.toDouble();
+    if (!(number > 0))
+        return 0;
+    if (number >= 18446744073709551616.0)
+        return std::numeric_limits<quint64>::max();
+    return quint64(number);
+}
+
+// "is_terminated" and "set_password" count only when they are the number 1.
+bool IsOne(const QJsonValue &value)
+{
+    return value.toInt() == 1;
+}
+
+quint32 CountLineFeeds(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    quint32 count = 0;
+    char chunk[65536];
+    qint64 read = 0;
+    while ((read = file.read(chunk, sizeof chunk)) > 0)
+        count += quint32(std::count(chunk, chunk + read, '\n'));
+    return count;
+}
+
+} // namespace
+
+CloudClient::CloudClient()
+{
+    curl_global_init(CURL_GLOBAL_ALL);
+    LoadConfiguration();
+}
+
+CloudClient::~CloudClient()
+{
+    curl_global_cleanup();
+}
+
+void CloudClient::LoadConfiguration()
+{
+    m_configuration = CloudConfiguration::Load();
+    m_configurationProblem = m_configuration.Problem();
+}
+
+void CloudClient::BeginTransfer()
+{
+    m_lastRequestFailed = false;
+    m_lastError.clear();
+}
+
+void CloudClient::Fail(const QString &error)
+{
+    m_lastRequestFailed = true;
+    m_lastError = error;
+}
+
+curl_slist *CloudClient::RequestHeaders(bool json) const
+{
+    curl_slist *headers = curl_slist_append(nullptr, "accept: application/json");
+    const QByteArray keyLine = "X-Authorization: " + m_configuration.apiKey.toUtf8();
+    headers = curl_slist_append(headers, keyLine.constData());
+    if (!m_authHeader.isEmpty())
+        headers = curl_slist_append(headers, m_authHeader.constData());
+    if (json)
+        headers = curl_slist_append(headers, "Content-Type: application/json");
+    // An empty value tells libcurl to send no header of that name.
+    return curl_slist_append(headers, "X-CSRF-TOKEN: ");
+}
+
+// Without these a silent server would hold the window forever.
+void CloudClient::SetTransportLimits(void *handle) const
+{
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, m_configuration.connectTimeout);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, m_configuration.stallTimeout);
+    if (!m_configuration.caFile.isEmpty())
+        curl_easy_setopt(handle, CURLOPT_CAINFO, QFile::encodeName(m_configuration.caFile).constData());
+}
+
+QJsonObject CloudClient::SendRequest(const QString &path, const RequestParameters &parameters,
+                                     RequestMethod method)
+{
+    BeginTransfer();
+    if (!IsConfigured()) {
+        Fail(m_configurationProblem);
+        return QJsonObject();
+    }
+    ResponseBuffer buffer;
+    buffer.data = static_cast<char *>(std::calloc(1, 1));
+    CURL *handle = buffer.data ? curl_easy_init() : nullptr;
+    if (!handle) {
+        std::free(buffer.data);
+        Fail(QStringLiteral("A transfer could not be started."));
+        return QJsonObject();
+    }
+    const QByteArray url = (m_configuration.apiBaseUrl + path).toUtf8();
+    const QByteArray body = RequestBody(parameters);
+    SelectMethod(handle, method);
+    curl_slist *headers = RequestHeaders(true);
+    curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendToBuffer);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &buffer);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    if (!parameters.isEmpty())
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.constData());
+    SetTransportLimits(handle);
+    const CURLcode result = curl_easy_perform(handle);
+    if (result != CURLE_OK)
+        Fail(QString::fromUtf8(curl_easy_strerror(result)));
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(handle);
+    const QJsonObject answer = QJsonDocument::fromJson(QByteArray(buffer.data)).object();
+    std::free(buffer.data);
+    return answer;
+}
+
+void CloudClient::DownloadToFile(const QString &path, qint32 code, const QString &filePath)
+{
+    BeginTransfer();
+    if (!IsConfigured())
+        return Fail(m_configurationProblem);
+    // The answer goes to a temporary file beside the target, which replaces the
+    // target only when it is complete: a failed download keeps the last good file.
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return Fail(QStringLiteral("%1 could not be created.").arg(filePath));
+    CURL *handle = curl_easy_init();
+    if (!handle)
+        return Fail(QStringLiteral("A transfer could not be started."));
+    const QByteArray url =
+        (m_configuration.apiBaseUrl + path + QLatin1Char('/') + QString::number(code)).toUtf8();
+    curl_slist *headers = RequestHeaders(false);
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteToFile);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &file);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    SetTransportLimits(handle);
+    const CURLcode result = curl_easy_perform(handle);
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(handle);
+    if (result != CURLE_OK)
+        return Fail(QString::fromUtf8(curl_easy_strerror(result)));
+    if (status < 200 || status > 299)
+        return Fail(QStringLiteral("The service answered with status %1.").arg(status));
+    if (!file.commit())
+        Fail(QStringLiteral("%1 could not be replaced.").arg(filePath));
+}
+
+bool CloudClient::Login(const QByteArray &email, const QByteArray &password)
+{
+    const RequestParameters parameters{{"email", email}, {"password", password}};
+    const QJsonObject answer = SendRequest(QLatin1String(LoginPath), parameters, RequestMethod::Post);
+    const bool success = answer.value(QLatin1String("success")).toBool();
+    m_authHeader.clear();
+    if (success)
+        m_authHeader = "Authorization: Bearer "
+            + answer.value(QLatin1String("data")).toObject().value(QLatin1String("access_token"))
+                  .toString().toUtf8();
+    return success;
+}
+
+bool CloudClient::GetProfile(CloudProfile &profile)
+{
+    const QJsonObject answer = SendRequest(QLatin1String(ProfilePath), {}, RequestMethod::Get);
+    if (!answer.value(QLatin1String("success")).toBool())
+        return false;
+    const QJsonObject data = answer.value(QLatin1String("data")).toObject();
+    profile.name = data.value(QLatin1String("name")).toString();
+    profile.email = data.value(QLatin1String("email")).toString();
+    profile.setPassword = IsOne(data.value(QLatin1String("set_password")));
+    profile.delegatesCount = data.value(QLatin1String("delegates_count")).toInt();
+    const QJsonObject subscription = data.value(QLatin1String("current_subscription")).toObject();
+    profile.numberOfDelegates = subscription.value(QLatin1String("number_of_delegates")).toInt();
+    profile.limitPackage = ToUnsigned64(subscription.value(QLatin1String("limit_package")));
+    profile.uploadedExperimentsSize =
+        ToUnsigned64(subscription.value(QLatin1String("uploaded_experiments_size")));
+    profile.expiryDate = subscription.value(QLatin1String("expiry_date")).toString();
+    profile.isDelegate = data.value(QLatin1String("role")).toObject().value(QLatin1String("slug"))
+                             .toString() == QLatin1String("delegate");
+    const QJsonObject parent = data.value(QLatin1String("parent")).toObject();
+    profile.parentName = parent.value(QLatin1String("name")).toString();
+    profile.parentEmail = parent.value(QLatin1String("email")).toString();
+    return true;
+}
+
+bool CloudClient::GetAllExperiments()
+{
+    m_experiments.clear();
+    const QJsonObject answer = SendRequest(QLatin1String(ExperimentsPath), {}, RequestMethod::Get);
+    const bool success = answer.value(QLatin1String("success")).toBool();
+    if (!success)
+        return false;
+    const QJsonArray list = answer.value(QLatin1String("data")).toArray();
+    m_experiments.reserve(list.size());
+    for (const QJsonValue &element : list) {
+        const QJsonObject object = element.toObject();
+        CloudExperiment experiment;
+        experiment.code = object.value(QLatin1String("code")).toInt();
+        experiment.isTerminated = IsOne(object.value(QLatin1String("is_terminated")));
+        experiment.name = object.value(QLatin1String("name")).toString();
+        experiment.expiryDate = object.value(QLatin1String("expiry_date")).toString();
+        experiment.size = object.value(QLatin1String("size")).toInt();
+        m_experiments.append(experiment);
+    }
+    return true;
+}
+
+void CloudClient::DownloadRtInfo(qint32 code)
+{
+    DownloadToFile(QLatin1String(RtInfoPath), code, ExperimentFolder(code) + QStringLiteral("/rt_info"));
+}
+
+quint32 CloudClient::CountParticipants(qint32 code, CloudExperiment &experiment)
+{
+    DownloadRtInfo(code);
+    experiment.participantCount = CountLineFeeds(ExperimentFolder(code) + QStringLiteral("/rt_info"));
+    return experiment.participantCount;
+}
+
+void CloudClient::DownloadResult(qint32 code)
+{
+    DownloadToFile(QLatin1String(ResultPath), code, ExperimentFolder(code) + QStringLiteral("/data.zip"));
+}
+
+QString CloudClient::AppDataFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString CloudClient::ExperimentFolder(qint32 code)
+{
+    const QString folder = AppDataFolder() + QStringLiteral("/Cloud/") + QString::number(code);
+    QDir().mkpath(folder);
+    return folder;
+}

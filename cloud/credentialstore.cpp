@@ -1,0 +1,92 @@
+#include "cloud/credentialstore.h"
+
+#include "cloud/cloudconfiguration.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSettings>
+
+#include <qt5keychain/keychain.h>
+
+namespace {
+
+const char EmailKey[] = "Cloud/email";
+const char FallbackPasswordKey[] = "Cloud/pw";
+
+// Runs a store job to its end; false when the store could not do it.
+bool Run(QKeychain::Job &job)
+{
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    job.setKey(RememberedSignIn::StoreKey());
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&finished, &loop] {
+        finished = true;
+        loop.quit();
+    });
+    job.start();
+    if (!finished)
+        loop.exec();
+    return job.error() == QKeychain::NoError;
+}
+
+void StorePassword(const QString &password)
+{
+    QKeychain::WritePasswordJob job(RememberedSignIn::StoreService());
+    job.setTextData(password);
+    Run(job);
+}
+
+QString StoredPassword()
+{
+    QKeychain::ReadPasswordJob job(RememberedSignIn::StoreService());
+    return Run(job) ? job.textData() : QString();
+}
+
+} // namespace
+
+namespace RememberedSignIn {
+
+QString SettingsPath()
+{
+    return CloudConfiguration::SettingsPath();
+}
+
+QString StoreService()
+{
+    return QCoreApplication::organizationName() + QLatin1Char(' ')
+        + QCoreApplication::applicationName();
+}
+
+QString StoreKey()
+{
+    return QStringLiteral("Quorvex Cloud password");
+}
+
+QString Email()
+{
+    return QSettings(SettingsPath(), QSettings::IniFormat).value(QLatin1String(EmailKey)).toString();
+}
+
+QString Password()
+{
+    const QString stored = StoredPassword();
+    if (!stored.isEmpty())
+        return stored;
+    return QSettings(SettingsPath(), QSettings::IniFormat)
+        .value(QLatin1String(FallbackPasswordKey))
+        .toString();
+}
+
+void Remember(const QString &email, const QString &password)
+{
+    QSettings settings(SettingsPath(), QSettings::IniFormat);
+    settings.setValue(QLatin1String(EmailKey), email);
+    StorePassword(password);
+    // The password of this sign-in is in the store now, or not remembered at
+    // all; a copy in clear is never kept.
+    settings.remove(QLatin1String(FallbackPasswordKey));
+}
+
+} // namespace RememberedSignIn
