@@ -4,21 +4,14 @@
 
 namespace {
 
-// Numbers compare as numbers, everything else as the toolkit compares it.
-bool NumericLess(const QString &left, const QString &right, bool *bothNumbers)
+// The first four UTF-16 units, the first in the highest bits; a shorter text
+// is padded with 0, so unequal prefixes order as the texts do.
+quint64 Prefix(const QString &text)
 {
-    bool leftIsNumber = false;
-    bool rightIsNumber = false;
-    const double leftValue = left.toDouble(&leftIsNumber);
-    if (leftIsNumber) {
-        const double rightValue = right.toDouble(&rightIsNumber);
-        if (rightIsNumber) {
-            *bothNumbers = true;
-            return leftValue < rightValue;
-        }
-    }
-    *bothNumbers = false;
-    return false;
+    quint64 prefix = 0;
+    for (int i = 0; i < 4; ++i)
+        prefix = (prefix << 16) | (i < text.size() ? text[i].unicode() : 0);
+    return prefix;
 }
 
 } // namespace
@@ -27,29 +20,65 @@ ProxyModel::ProxyModel(QObject *parent) : QSortFilterProxyModel(parent) {}
 
 ProxyModel::~ProxyModel() = default;
 
+// The row store whose cells are exactly the display texts the default
+// comparison would read, or null when the general path must be taken.
+const MainModel *ProxyModel::TextSource() const
+{
+    if (sortRole() != Qt::DisplayRole || sortCaseSensitivity() != Qt::CaseSensitive
+        || isSortLocaleAware())
+        return nullptr;
+    return dynamic_cast<const MainModel *>(sourceModel());
+}
+
+void ProxyModel::sort(int column, Qt::SortOrder order)
+{
+    const MainModel *model = TextSource();
+    if (model && column >= 0 && column < model->columnCount()) {
+        const QVector<QString> &cells = model->ShownColumns()[column].cells;
+        keys.model = model;
+        keys.column = column;
+        keys.numbers.resize(cells.size());
+        keys.isNumber.resize(cells.size());
+        keys.prefixes.resize(cells.size());
+        keys.lengths.resize(cells.size());
+        for (int row = 0; row < cells.size(); ++row) {
+            bool ok = false;
+            keys.numbers[row] = cells[row].toDouble(&ok);
+            keys.isNumber[row] = ok;
+            keys.prefixes[row] = Prefix(cells[row]);
+            keys.lengths[row] = cells[row].size();
+        }
+    }
+    QSortFilterProxyModel::sort(column, order);
+    keys = SortKeys();
+}
+
 bool ProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    bool bothNumbers = false;
-    // The raw table's cells are read straight from the row store: a sort of
-    // a million rows asks this question some twenty million times.
-    if (const auto *model = dynamic_cast<const MainModel *>(sourceModel());
-        model && sortRole() == Qt::DisplayRole && sortCaseSensitivity() == Qt::CaseSensitive
-        && !isSortLocaleAware() && left.column() == right.column()) {
-        const QVector<QString> &cells = model->ShownColumns()[left.column()].cells;
-        const QString &leftText = cells[left.row()];
-        const QString &rightText = cells[right.row()];
-        const bool less = NumericLess(leftText, rightText, &bothNumbers);
-        if (bothNumbers)
-            return less;
-        return leftText < rightText;
+    if (keys.model && keys.model == sourceModel() && left.column() == keys.column
+        && right.column() == keys.column) {
+        const int l = left.row();
+        const int r = right.row();
+        if (keys.isNumber[l] && keys.isNumber[r])
+            return keys.numbers[l] < keys.numbers[r];
+        if (keys.prefixes[l] != keys.prefixes[r])
+            return keys.prefixes[l] < keys.prefixes[r];
+        // Short texts with equal prefixes differ at most in their length.
+        if (keys.lengths[l] <= 4 && keys.lengths[r] <= 4)
+            return keys.lengths[l] < keys.lengths[r];
+        const QVector<QString> &cells = keys.model->ShownColumns()[keys.column].cells;
+        return cells[l] < cells[r];
     }
 
     const QVariant leftValue = left.data(sortRole());
     const QVariant rightValue = right.data(sortRole());
     if (leftValue.userType() == QMetaType::QString && rightValue.userType() == QMetaType::QString) {
-        const bool less = NumericLess(leftValue.toString(), rightValue.toString(), &bothNumbers);
-        if (bothNumbers)
-            return less;
+        bool leftIsNumber = false;
+        bool rightIsNumber = false;
+        const double leftNumber = leftValue.toString().toDouble(&leftIsNumber);
+        const double rightNumber = rightValue.toString().toDouble(&rightIsNumber);
+        if (leftIsNumber && rightIsNumber)
+            return leftNumber < rightNumber;
     }
     return QSortFilterProxyModel::lessThan(left, right);
 }

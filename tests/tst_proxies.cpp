@@ -73,6 +73,13 @@ void ProxiesTest::ordering_data()
         row("text is case-sensitive") << QStringList{"b", "B", "a"}
                                        << QStringList{"1", "2", "0"}
                                        << QStringList{"0", "2", "1"};
+        row("shared beginnings") << QStringList{"Trial9", "Trial10", "Trial1", "Tri", "Tria"}
+                                 << QStringList{"3", "4", "2", "1", "0"}
+                                 << QStringList{"0", "1", "2", "4", "3"};
+        row("short texts differing in length")
+            << QStringList{"abc", "ab", QString("ab") + QChar(0), "abcd", "abcde", "b"}
+            << QStringList{"1", "2", "0", "3", "4", "5"}
+            << QStringList{"5", "4", "3", "0", "2", "1"};
         row("equal keys keep their order")
             << QStringList{"7", "3", "7.0", "3", "x", "x"}
             << QStringList{"1", "3", "0", "2", "4", "5"}
