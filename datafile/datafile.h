@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVector>
 
+class LineReader;
 class QIODevice;
 
 // How the loader summarised the rows of one file: which columns it read the
@@ -52,6 +53,11 @@ public:
     // What the given rows of the row store contributed to the summaries,
     // taken out as the loader put them in (the file each row came from).
     QVector<RemovedTotals> RemovedTotalsOfRows(const QVector<int> &allRows) const;
+    // Hide Selected Rows: hides the given shown rows and takes them out of
+    // the summaries and the overall summary.
+    void TakeOutRows(const QVector<int> &shownRows);
+    // Show All Rows: shows every hidden row and gives back what was taken out.
+    void PutBackAllRows();
 
     // Writes the merged file; false when the stream reports a failure.
     bool WriteMergedData(QIODevice *device, MergeRows rowSelection, bool includeHidden,
@@ -74,6 +80,12 @@ public:
     const QVector<SummaryLayout> &summaryLayouts() const { return m_summaryLayouts; }
 
 private:
+    // Reads the header lines; true when the line read last is title line 1.
+    bool ReadHeader(LineReader &reader, QString &titleLine1);
+    void ReadTable(LineReader &reader, const QString *titleLine1, QStringList &titles,
+                   QVector<DataColumn> &columns);
+    void Summarise(const QStringList &titles, const QVector<DataColumn> &columns);
+
     bool m_oldLayout = false;
     QString m_path;
     QString m_experimentName;

@@ -1,5 +1,8 @@
 #include "datafile/dataformat.h"
 
+#include <climits>
+#include <cmath>
+
 int ResponseTypeOf(const QString &code)
 {
     if (code == QLatin1String("C"))
@@ -11,6 +14,18 @@ int ResponseTypeOf(const QString &code)
     if (code == QLatin1String("SC"))
         return SelfCorrect;
     return -1;
+}
+
+int WholeMilliseconds(const QString &cell)
+{
+    const double value = cell.toDouble();
+    if (std::isnan(value))
+        return 0;
+    if (value >= double(INT_MAX))
+        return INT_MAX;
+    if (value <= double(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
 }
 
 bool IsHeaderLine(const QString &line)

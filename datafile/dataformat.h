@@ -22,6 +22,11 @@ enum ResponseType { Correct = 0, Incorrect = 1, NoResponse = 2, SelfCorrect = 3 
 // The response category of an "Error\nCode" cell: 0 to 3, or -1 for any other text.
 int ResponseTypeOf(const QString &code);
 
+// A reaction-time cell as the summaries count it: the decimal number
+// ("." as decimal point; other text gives 0) truncated toward zero, kept
+// within the range of int.
+int WholeMilliseconds(const QString &cell);
+
 // A keyed-layout header line: starts with "." and holds at least one TAB.
 bool IsHeaderLine(const QString &line);
 // The line that closes (or separates) a keyed header block: exactly ".".

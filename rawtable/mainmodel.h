@@ -43,7 +43,8 @@ public:
     // Appends the rows of `other`, aligning its columns by title: the k-th
     // column of a title meets the k-th column of that title here. Returns, for
     // each column of `other`, the column of this model that received it. The
-    // shown store is brought up to date by RebuildShownStore.
+    // shown store is brought up to date by RebuildShownStore, called once
+    // after the last file; until then the model shows no rows.
     QVector<int> Append(const MainModel &other);
     // Makes the shown store equal to all rows less the hidden ones.
     void RebuildShownStore();
@@ -96,6 +97,27 @@ public Q_SLOTS:
     void ChangeColorOption(bool colorEntireRow, bool flagOverride);
 
 private:
+    // Shown rows whose removal has been announced while HideRows is still
+    // working: the stores are compacted once at the end, and until then the
+    // rows below each announced run are found past it.
+    struct PendingRemoval
+    {
+        QVector<int> firsts;
+        QVector<int> lengths;
+        QVector<int> removedBefore;
+        int from = 0;
+        int removed = 0;
+    };
+
+    void LocateSpecialColumns();
+    int StoreRow(int row) const;
+    void CompactShownStore(const QVector<int> &rows);
+    void AnnounceAllCells();
+    void AnnounceRows(int first, int last);
+    QColor BackgroundColor(int row, int column) const;
+    template <typename Matches>
+    void RunRule(int column, Matches matches);
+
     QStringList headers;
     QVector<DataColumn> allColumns;
     QVector<char> allFlags;
@@ -112,6 +134,9 @@ private:
     bool ruleApplies = false;
     bool rowNumbersHidden = false;
     bool ruleFlagValue = false;
+    int errorCodeColumn = -1;
+    int reactionTimeColumn = -1;
+    PendingRemoval pending;
 };
 
 #endif

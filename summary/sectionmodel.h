@@ -4,6 +4,7 @@
 #include "rawtable/basemodel.h"
 #include "summary/summaryrecord.h"
 
+#include <QHash>
 #include <QMap>
 #include <QStringList>
 #include <QVector>
@@ -36,7 +37,11 @@ public:
     // a combined document can give them back on Show All Rows.
     void CarryRemovedTotals(const SectionModel &other);
 
+    // Takes what hidden rows contributed out of the groups and keeps it; a
+    // group left without rows leaves its list.
     void SubtractRemovedTotals(const QVector<RemovedTotals> &list);
+    // Gives every kept contribution back; groups that had left come back at
+    // the end of their lists.
     void RestoreRemovedTotals();
     const QVector<RemovedTotals> &KeptRemovedTotals() const { return removedTotals; }
 
@@ -57,6 +62,25 @@ public Q_SLOTS:
     void ChangeSubIndex(int subIndex);
 
 private:
+    // A kept contribution is identified by its group name, kind and title.
+    struct RemovedKey
+    {
+        int kind;
+        QString title;
+        QString name;
+        bool operator==(const RemovedKey &other) const
+        {
+            return kind == other.kind && name == other.name && title == other.title;
+        }
+    };
+    friend uint qHash(const RemovedKey &key, uint seed);
+
+    const SummaryList *ShownList() const;
+    SummaryList *TargetList(int kind, const QString &title);
+    void Keep(const RemovedTotals &entry);
+    void AddMissingKeys();
+    void AnnounceRowChanged(int row);
+
     SummaryList blocks;
     SummaryList trials;
     SummaryMap trialVariables;
@@ -65,6 +89,7 @@ private:
     int dataType = 0;
     int subIndex = 0;
     QVector<RemovedTotals> removedTotals;
+    QHash<RemovedKey, int> removedIndex; // position in removedTotals
 };
 
 #endif

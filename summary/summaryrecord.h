@@ -17,6 +17,9 @@ enum ColumnKind {
 struct SummaryRecord
 {
     QString name;
+    // Rows counted in, whatever their code: a group stays while it has rows,
+    // even when none of them has a response type.
+    int rows = 0;
     double counts[4] = {0, 0, 0, 0};
     double rtSums[4] = {0, 0, 0, 0};
     double percentages[4] = {0, 0, 0, 0};
@@ -26,6 +29,8 @@ struct SummaryRecord
     explicit SummaryRecord(const QString &recordName) : name(recordName) {}
 
     void Add(const QString &code, int rt);
+    // Counts one row of the given ResponseType (-1: the row has none).
+    void Count(int type, int rt);
     // Counts "SC" as "C", changing the caller's code.
     void AddSelfCorrectAsCorrect(QString &code, int rt);
     void AddRecord(const SummaryRecord &other);

@@ -1,0 +1,65 @@
+#include "datafile/linereader.h"
+
+#include <QIODevice>
+#include <QTextCodec>
+#include <QTextDecoder>
+
+namespace {
+const qint64 ChunkSize = 256 * 1024;
+}
+
+LineReader::LineReader(QIODevice *device, int lineLimit) : device(device), lineLimit(lineLimit) {}
+
+LineReader::~LineReader() = default;
+
+bool LineReader::Next(QStringView &line)
+{
+    for (;;) {
+        const int end = text.indexOf(QLatin1Char('\n'), position);
+        if (end >= 0) {
+            int length = end - position;
+            if (length > 0 && text.at(end - 1) == QLatin1Char('\r'))
+                --length;
+            line = QStringView(text).mid(position, length);
+            position = end + 1;
+            return true;
+        }
+        if (lineLimit >= 0 && text.size() - position > lineLimit) {
+            tooLong = true;
+            return false;
+        }
+        if (atEnd) {
+            if (position >= text.size())
+                return false;
+            line = QStringView(text).mid(position);
+            position = text.size();
+            return true;
+        }
+        Fill();
+    }
+}
+
+QString LineReader::NextString()
+{
+    QStringView line;
+    if (!Next(line))
+        return QString();
+    // An empty line is an empty, not a null, string.
+    return line.isEmpty() ? QString(QLatin1String("")) : line.toString();
+}
+
+void LineReader::Fill()
+{
+    const QByteArray bytes = device ? device->read(ChunkSize) : QByteArray();
+    if (bytes.isEmpty()) {
+        atEnd = true;
+        return;
+    }
+    if (!decoder) {
+        QTextCodec *codec = QTextCodec::codecForUtfText(bytes, QTextCodec::codecForLocale());
+        decoder.reset(codec->makeDecoder());
+    }
+    text.remove(0, position);
+    position = 0;
+    text += decoder->toUnicode(bytes);
+}

@@ -1,0 +1,156 @@
+#include "datafile/validation.h"
+
+#include "datafile/dataformat.h"
+#include "datafile/linereader.h"
+#include "datafile/prompts.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Header and title lines of real data files are short; a longer line is not
+// read to its end and makes the file fail, so that a foreign or binary file
+// never costs more than a few megabytes to look at.
+const int LineLimit = 1024 * 1024;
+
+// ECMAScript's \s: white space and line terminators.
+bool IsEcmaSpace(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0:
+    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0xFEFF:
+        return true;
+    default:
+        return c.unicode() >= 0x2000 && c.unicode() <= 0x200A;
+    }
+}
+
+bool ContainsAny(const QString &line, const QStringList &parts)
+{
+    for (const QString &part : parts)
+        if (line.contains(part))
+            return true;
+    return false;
+}
+
+// The lines of one file as validation sees them: a missing line reads as
+// empty text, and a line over the limit spoils the whole reading.
+class ValidationLines
+{
+public:
+    explicit ValidationLines(const QString &path) : file(path) { Restart(); }
+
+    void Restart()
+    {
+        file.close();
+        reader.reset();
+        if (file.open(QIODevice::ReadOnly))
+            reader.reset(new LineReader(&file, LineLimit));
+    }
+    // False at the end of the file.
+    bool Next(QString &line)
+    {
+        line.clear();
+        if (!reader)
+            return false;
+        QStringView view;
+        if (!reader->Next(view))
+            return false;
+        line = view.toString();
+        return true;
+    }
+    QString NextOrEmpty()
+    {
+        QString line;
+        Next(line);
+        return line;
+    }
+    bool TooLong() const { return reader && reader->TooLong(); }
+
+private:
+    QFile file;
+    std::unique_ptr<LineReader> reader;
+};
+
+bool FixedLinesPass(const QString &l2, const QString &l3, const QString &l4)
+{
+    if (l2.isEmpty())
+        return false;
+    const bool timeOfDay = l3.contains(QLatin1Char(':')) && !l3.contains(QLatin1Char('/'))
+                           && !l3.contains(QLatin1Char('.')) && !l3.contains(QLatin1Char('-'));
+    if (timeOfDay)
+        return false;
+    return l4.isEmpty() || std::any_of(l4.cbegin(), l4.cend(), IsEcmaSpace);
+}
+
+bool TitlesPass(const QString &t1, const QString &t2)
+{
+    static const QStringList upper = {QStringLiteral("Participant"), QStringLiteral("Pressed Or"),
+                                      QStringLiteral("Error"), QStringLiteral("Reaction")};
+    static const QStringList lower = {QStringLiteral("Response"), QStringLiteral("Key"),
+                                      QStringLiteral("Released"), QStringLiteral("Code"),
+                                      QStringLiteral("Time")};
+    return ContainsAny(t1, upper) && ContainsAny(t2, lower);
+}
+
+enum class HeaderScan {
+    Keyed,      // header lines and their empty line: the title lines come next
+    NotKeyed,   // examine the fixed lines from the start
+    Failed,     // the file ended during the scan, or a line was too long
+};
+
+HeaderScan ScanHeader(ValidationLines &lines)
+{
+    int headerLines = 0;
+    QString line;
+    while (lines.Next(line)) {
+        if (IsHeaderLine(line) || IsHeaderSeparator(line)) {
+            ++headerLines;
+            continue;
+        }
+        return headerLines > 0 && line.isEmpty() ? HeaderScan::Keyed : HeaderScan::NotKeyed;
+    }
+    return HeaderScan::Failed;
+}
+
+} // namespace
+
+bool IsDataFile(const QString &path)
+{
+    ValidationLines lines(path);
+    const HeaderScan scan = ScanHeader(lines);
+    if (scan == HeaderScan::Failed)
+        return false;
+    if (scan == HeaderScan::NotKeyed) {
+        lines.Restart();
+        lines.NextOrEmpty();
+        const QString l2 = lines.NextOrEmpty();
+        const QString l3 = lines.NextOrEmpty();
+        const QString l4 = lines.NextOrEmpty();
+        if (lines.TooLong() || !FixedLinesPass(l2, l3, l4))
+            return false;
+    }
+    const QString t1 = lines.NextOrEmpty();
+    const QString t2 = lines.NextOrEmpty();
+    return !lines.TooLong() && TitlesPass(t1, t2);
+}
+
+bool ValidateDataFiles(const QStringList &file_paths)
+{
+    for (const QString &path : file_paths) {
+        if (IsDataFile(path))
+            continue;
+        UserPrompts().Information(
+            nullptr, QStringLiteral("Tabulo"),
+            file_paths.size() == 1
+                ? QStringLiteral("This file cannot be read. Please select a Quorvex data file.")
+                : QStringLiteral(
+                    "One of these files cannot be read. Please select Quorvex data files."));
+        return false;
+    }
+    return true;
+}

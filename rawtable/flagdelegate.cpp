@@ -1,0 +1,24 @@
+#include "rawtable/flagdelegate.h"
+
+#include <QPainter>
+
+FlagDelegate::FlagDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+FlagDelegate::~FlagDelegate() = default;
+
+void FlagDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                         const QModelIndex &index) const
+{
+    const QIcon icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
+    const QRect cell = option.rect;
+    const QSize target(qRound(cell.width() * 0.7), qRound(cell.height() * 0.7));
+    const QPixmap pixmap = icon.pixmap(target, QIcon::Normal, QIcon::Off);
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(cell, QColor(QStringLiteral("#C7DDFC")));
+    if (pixmap.isNull())
+        return;
+    const QSize size = pixmap.size() / pixmap.devicePixelRatio();
+    const int left = cell.left() + (cell.width() - size.width()) / 2;
+    const int top = cell.top() + (cell.height() - size.height()) / 2;
+    painter->drawPixmap(left, top, pixmap);
+}

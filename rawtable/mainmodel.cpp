@@ -1,0 +1,565 @@
+#include "rawtable/mainmodel.h"
+
+#include "datafile/dataformat.h"
+#include "rawtable/resources.h"
+
+#include <QHash>
+#include <QTextStream>
+
+#include <algorithm>
+#include <numeric>
+#include <cmath>
+
+namespace {
+
+const QString KeyTitle = QStringLiteral("Key");
+
+QVector<int> CountingFrom(int first, int count)
+{
+    QVector<int> indices(count);
+    std::iota(indices.begin(), indices.end(), first);
+    return indices;
+}
+
+// The cells of `cells` at the given ascending positions.
+QVector<QString> Pick(const QVector<QString> &cells, const QVector<int> &positions)
+{
+    QVector<QString> picked;
+    picked.reserve(positions.size());
+    for (int position : positions)
+        picked.append(cells[position]);
+    return picked;
+}
+
+QVector<char> Pick(const QVector<char> &marks, const QVector<int> &positions)
+{
+    QVector<char> picked;
+    picked.reserve(positions.size());
+    for (int position : positions)
+        picked.append(marks[position]);
+    return picked;
+}
+
+// The positions 0 .. count-1 that are not in `sortedOut` (ascending, distinct).
+QVector<int> Remaining(int count, const QVector<int> &sortedOut)
+{
+    QVector<int> kept;
+    kept.reserve(count - sortedOut.size());
+    int next = 0;
+    for (int i = 0; i < count; ++i) {
+        if (next < sortedOut.size() && sortedOut[next] == i) {
+            ++next;
+            continue;
+        }
+        kept.append(i);
+    }
+    return kept;
+}
+
+// The two title lines of a merged file: the upper and lower part of a title.
+QPair<QString, QString> TitleParts(const QString &title, bool afterReactionTime)
+{
+    if (title == KeyTitle)
+        return {QString(), title};
+    const int firstBreak = title.indexOf(QLatin1Char('\n'));
+    if (afterReactionTime && !title.contains(DataFormat::TrialVariableMark) && firstBreak < 0)
+        return {QString(), title};
+    if (firstBreak < 0)
+        return {title, QString()};
+    const int secondBreak = title.indexOf(QLatin1Char('\n'), firstBreak + 1);
+    const int lowerLength = secondBreak < 0 ? -1 : secondBreak - firstBreak - 1;
+    return {title.left(firstBreak), title.mid(firstBreak + 1, lowerLength)};
+}
+
+} // namespace
+
+MainModel::MainModel(QObject *parent, bool rowNumbersHidden)
+    : BaseModel(parent), rowColors(5), rowNumbersHidden(rowNumbersHidden)
+{
+    InitResources();
+    flagIcon = QIcon(QStringLiteral(":/img/flag.png"));
+}
+
+int MainModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || shownColumns.isEmpty())
+        return 0;
+    return shownColumns[0].cells.size() - pending.removed;
+}
+
+int MainModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : headers.size();
+}
+
+QVariant MainModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    const int row = StoreRow(index.row());
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return shownColumns[column].cells[row];
+    case Qt::DecorationRole:
+        if (column == 0 && shownFlags[row])
+            return flagIcon;
+        return QVariant();
+    case Qt::BackgroundRole: {
+        const QColor color = BackgroundColor(row, column);
+        return color.isValid() ? QVariant(color) : QVariant();
+    }
+    case Qt::ForegroundRole: {
+        const QColor color = BackgroundColor(row, column);
+        if (color.isValid() && color.rgba() == qRgb(0, 0, 0))
+            return QColor(255, 255, 255);
+        return QVariant();
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QVariant MainModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0
+        && section < headers.size())
+        return headers[section];
+    if (role == Qt::DisplayRole && orientation == Qt::Vertical)
+        return rowNumbersHidden ? QVariant(QString()) : QVariant(section + 1);
+    return BaseModel::headerData(section, orientation, role);
+}
+
+void MainModel::SetData(QStringList &newHeaders, QVector<DataColumn> &columns)
+{
+    headers = std::move(newHeaders);
+    newHeaders.clear();
+    allColumns = std::move(columns);
+    columns.clear();
+    shownColumns = allColumns;
+    allFlags = QVector<char>(AllRowCount(), 0);
+    shownFlags = allFlags;
+    shownToAll = CountingFrom(0, AllRowCount());
+    hiddenRowIndices.clear();
+    LocateSpecialColumns();
+}
+
+void MainModel::SetRowFlag(int row, bool value)
+{
+    shownFlags[row] = value;
+    allFlags[shownToAll[row]] = value;
+    Q_EMIT RowChanged(0);
+}
+
+void MainModel::ChangeFlag(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    SetRowFlag(index.row(), !shownFlags[index.row()]);
+    Q_EMIT dataChanged(index, this->index(index.row(), columnCount() - 1));
+}
+
+void MainModel::HideRows(QVector<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+
+    pending = PendingRemoval();
+    for (int i = 0; i < rows.size(); ++i) {
+        if (i > 0 && rows[i] == rows[i - 1] + 1) {
+            ++pending.lengths.last();
+            continue;
+        }
+        pending.removedBefore.append(pending.removedBefore.isEmpty()
+                                         ? 0
+                                         : pending.removedBefore.last() + pending.lengths.last());
+        pending.firsts.append(rows[i]);
+        pending.lengths.append(1);
+    }
+    pending.from = pending.firsts.size();
+
+    // Views hear of each run from the bottom up; between the announcements
+    // StoreRow finds the rows that are still shown.
+    for (int run = pending.firsts.size() - 1; run >= 0; --run) {
+        const int first = pending.firsts[run];
+        beginRemoveRows(QModelIndex(), first, first + pending.lengths[run] - 1);
+        pending.from = run;
+        pending.removed += pending.lengths[run];
+        endRemoveRows();
+    }
+    CompactShownStore(rows);
+    pending = PendingRemoval();
+    Q_EMIT RowChanged(1);
+}
+
+int MainModel::StoreRow(int row) const
+{
+    if (pending.from >= pending.firsts.size() || row < pending.firsts[pending.from])
+        return row;
+    // The last announced run whose first row, counted after the removals
+    // above it, is at or before `row`.
+    const int base = pending.removedBefore[pending.from];
+    int low = pending.from;
+    int high = pending.firsts.size() - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (pending.firsts[middle] - (pending.removedBefore[middle] - base) <= row)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return row + pending.removedBefore[low] - base + pending.lengths[low];
+}
+
+void MainModel::CompactShownStore(const QVector<int> &rows)
+{
+    hiddenRowIndices.reserve(hiddenRowIndices.size() + rows.size());
+    for (int i = rows.size() - 1; i >= 0; --i)
+        hiddenRowIndices.append(shownToAll[rows[i]]);
+
+    const QVector<int> kept = Remaining(shownToAll.size(), rows);
+    for (DataColumn &column : shownColumns)
+        column.cells = Pick(column.cells, kept);
+    shownFlags = Pick(shownFlags, kept);
+    QVector<int> remainingToAll;
+    remainingToAll.reserve(kept.size());
+    for (int position : kept)
+        remainingToAll.append(shownToAll[position]);
+    shownToAll = remainingToAll;
+}
+
+void MainModel::ShowAllRows()
+{
+    if (hiddenRowIndices.isEmpty())
+        return;
+    hiddenRowIndices.clear();
+    beginInsertRows(QModelIndex(), rowCount(), AllRowCount() - 1);
+    shownColumns = allColumns;
+    shownFlags = allFlags;
+    endInsertRows();
+    shownToAll = CountingFrom(0, AllRowCount());
+    AnnounceAllCells();
+    Q_EMIT RowChanged(1);
+}
+
+void MainModel::CopyRowStore(const MainModel &other)
+{
+    beginResetModel();
+    headers = other.headers;
+    allColumns = other.allColumns;
+    shownColumns = other.shownColumns;
+    allFlags = other.allFlags;
+    shownFlags = other.shownFlags;
+    shownToAll = other.shownToAll;
+    hiddenRowIndices = other.hiddenRowIndices;
+    LocateSpecialColumns();
+    endResetModel();
+}
+
+QVector<int> MainModel::Append(const MainModel &other)
+{
+    const int n = AllRowCount();
+    const int m = other.AllRowCount();
+    beginResetModel();
+    // Dropped so that the columns below are not copied away from a shared
+    // shown store; RebuildShownStore makes it again.
+    shownColumns.clear();
+
+    for (int index : other.shownToAll)
+        shownToAll.append(index + n);
+    for (int index : other.hiddenRowIndices)
+        hiddenRowIndices.append(index + n);
+
+    QHash<QString, QVector<int>> columnsByTitle;
+    for (int c = 0; c < headers.size(); ++c)
+        columnsByTitle[headers[c]].append(c);
+    for (DataColumn &column : allColumns)
+        column.cells.resize(n + m);
+
+    QHash<QString, int> occurrences;
+    QVector<int> mapping;
+    mapping.reserve(other.headers.size());
+    for (int c = 0; c < other.headers.size(); ++c) {
+        const QString &title = other.headers[c];
+        const DataColumn &source = other.allColumns[c];
+        const int occurrence = occurrences[title]++;
+        const QVector<int> &matching = columnsByTitle.value(title);
+        int target = -1;
+        if (occurrence < matching.size()) {
+            target = matching[occurrence];
+        } else {
+            target = allColumns.size();
+            allColumns.append(DataColumn(n + m));
+            headers.append(title);
+        }
+        DataColumn &column = allColumns[target];
+        std::copy(source.cells.constBegin(), source.cells.constEnd(), column.cells.begin() + n);
+        if (!source.empty)
+            column.empty = false;
+        mapping.append(target);
+    }
+
+    allFlags += other.allFlags;
+    shownFlags += other.shownFlags;
+    LocateSpecialColumns();
+    endResetModel();
+    return mapping;
+}
+
+void MainModel::RebuildShownStore()
+{
+    beginResetModel();
+    std::sort(hiddenRowIndices.begin(), hiddenRowIndices.end());
+    if (hiddenRowIndices.isEmpty()) {
+        shownColumns = allColumns;
+        shownFlags = allFlags;
+        shownToAll = CountingFrom(0, AllRowCount());
+    } else {
+        shownToAll = Remaining(AllRowCount(), hiddenRowIndices);
+        shownColumns = allColumns;
+        for (DataColumn &column : shownColumns)
+            column.cells = Pick(column.cells, shownToAll);
+        shownFlags = Pick(allFlags, shownToAll);
+    }
+    endResetModel();
+}
+
+void MainModel::LocateSpecialColumns()
+{
+    errorCodeColumn = headers.indexOf(DataFormat::ErrorCodeTitle);
+    reactionTimeColumn = headers.indexOf(DataFormat::ReactionTimeTitle);
+}
+
+int MainModel::ErrorCodeColumn() const
+{
+    return errorCodeColumn;
+}
+
+int MainModel::ReactionTimeColumn() const
+{
+    return reactionTimeColumn;
+}
+
+bool MainModel::ColumnIsEmpty(int column) const
+{
+    return allColumns[column].empty;
+}
+
+int MainModel::AllRowCount() const
+{
+    return allColumns.isEmpty() ? 0 : allColumns[0].cells.size();
+}
+
+int MainModel::HiddenRowCount() const
+{
+    return hiddenRowIndices.size();
+}
+
+int MainModel::CountFlaggedRows() const
+{
+    return int(std::count_if(shownFlags.constBegin(), shownFlags.constEnd(),
+                             [](char mark) { return mark != 0; }));
+}
+
+double MainModel::ComputeRtMean()
+{
+    rtMean = 0;
+    const int rows = rowCount();
+    if (reactionTimeColumn < 0 || rows == 0)
+        return rtMean;
+    double sum = 0;
+    for (const QString &cell : shownColumns[reactionTimeColumn].cells)
+        sum += cell.toDouble();
+    rtMean = sum / rows;
+    return rtMean;
+}
+
+double MainModel::ComputeRtSD()
+{
+    const double mean = ComputeRtMean();
+    rtSD = 0;
+    const int rows = rowCount();
+    if (reactionTimeColumn < 0 || rows == 0)
+        return rtSD;
+    double sum = 0;
+    for (const QString &cell : shownColumns[reactionTimeColumn].cells) {
+        const double difference = cell.toDouble() - mean;
+        sum += difference * difference;
+    }
+    rtSD = std::pow(sum / rows, 0.5);
+    return rtSD;
+}
+
+void MainModel::SetFlaggingOptions(int actionType, int flagMode)
+{
+    if (actionType == 0)
+        ruleApplies = true;
+    else if (actionType == 1)
+        ruleApplies = false;
+    if (flagMode == 0)
+        ruleFlagValue = true;
+    else if (flagMode == 1)
+        ruleFlagValue = false;
+}
+
+template <typename Matches>
+void MainModel::RunRule(int column, Matches matches)
+{
+    int count = 0;
+    int runStart = -1;
+    const int rows = column < 0 ? 0 : rowCount();
+    for (int row = 0; row < rows; ++row) {
+        if (!matches(shownColumns[column].cells[row])) {
+            if (runStart >= 0)
+                AnnounceRows(runStart, row - 1);
+            runStart = -1;
+            continue;
+        }
+        ++count;
+        if (!ruleApplies)
+            continue;
+        shownFlags[row] = ruleFlagValue;
+        allFlags[shownToAll[row]] = ruleFlagValue;
+        if (runStart < 0)
+            runStart = row;
+    }
+    if (runStart >= 0)
+        AnnounceRows(runStart, rows - 1);
+    // One status refresh per run: a refresh counts every shown row.
+    if (ruleApplies && count > 0)
+        Q_EMIT RowChanged(0);
+    Q_EMIT MatchesCounted(count);
+}
+
+void MainModel::SetFlagsSD(bool leftestDiv, bool leftDiv, bool rightDiv, bool rightestDiv, int SDs)
+{
+    const double mean = rtMean;
+    const double low = rtMean - double(SDs) * rtSD;
+    const double high = rtMean + double(SDs) * rtSD;
+    RunRule(reactionTimeColumn, [=](const QString &cell) {
+        const double x = cell.toDouble();
+        return (leftestDiv && x < low) || (leftDiv && low <= x && x < mean)
+               || (rightDiv && mean <= x && x < high) || (rightestDiv && x >= high);
+    });
+}
+
+void MainModel::SetFlagsEC(bool correct, bool incorrect, bool selfCorrect, bool noResponse)
+{
+    RunRule(errorCodeColumn, [=](const QString &cell) {
+        const int type = ResponseTypeOf(cell);
+        return (correct && type == Correct) || (incorrect && type == Incorrect)
+               || (selfCorrect && type == SelfCorrect) || (noResponse && type == NoResponse);
+    });
+}
+
+void MainModel::SetFlagsTL(bool lessOrEqual, int time1, bool greaterOrEqual, int time2)
+{
+    RunRule(reactionTimeColumn, [=](const QString &cell) {
+        const int t = cell.toInt(nullptr, 10);
+        return (lessOrEqual && t <= time1) || (greaterOrEqual && t >= time2);
+    });
+}
+
+void MainModel::SetFlagsTR(int time1, int time2)
+{
+    RunRule(reactionTimeColumn, [=](const QString &cell) {
+        const int t = cell.toInt(nullptr, 10);
+        return time1 < time2 && time1 <= t && t <= time2;
+    });
+}
+
+void MainModel::SetRowColors(const QVector<QColor> &colors)
+{
+    rowColors = colors;
+    rowColors.resize(5);
+}
+
+void MainModel::SetColorEntireRow(bool value)
+{
+    colorEntireRow = value;
+}
+
+void MainModel::ChangeRowColor(int rowType, QColor color)
+{
+    if (rowType < 0 || rowType >= rowColors.size())
+        return;
+    rowColors[rowType] = color;
+    AnnounceAllCells();
+}
+
+void MainModel::ChangeColorOption(bool colorEntireRow, bool flagOverride)
+{
+    this->colorEntireRow = colorEntireRow;
+    this->flagOverride = flagOverride;
+    AnnounceAllCells();
+}
+
+QColor MainModel::BackgroundColor(int row, int column) const
+{
+    if (errorCodeColumn < 0 || reactionTimeColumn < 0)
+        return QColor();
+    if (column != errorCodeColumn && column != reactionTimeColumn && !colorEntireRow)
+        return QColor();
+    const int type = ResponseTypeOf(shownColumns[errorCodeColumn].cells[row]);
+    if (type < 0)
+        return QColor();
+    if ((flagOverride || !rowColors[type].isValid()) && shownFlags[row])
+        return rowColors[Flagged];
+    return rowColors[type];
+}
+
+void MainModel::AnnounceAllCells()
+{
+    if (rowCount() == 0 || columnCount() == 0)
+        return;
+    Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void MainModel::AnnounceRows(int first, int last)
+{
+    Q_EMIT dataChanged(index(first, 0), index(last, columnCount() - 1));
+}
+
+void MainModel::WriteMergedRows(QTextStream &stream, MergeRows rowSelection, bool includeHidden,
+                                bool transpose) const
+{
+    QVector<char> hidden(AllRowCount(), 0);
+    for (int index : hiddenRowIndices)
+        hidden[index] = 1;
+    QVector<int> written;
+    for (int row = 0; row < AllRowCount(); ++row) {
+        const bool chosen = rowSelection == AllRows
+                            || (rowSelection == FlaggedOnly) == (allFlags[row] != 0);
+        if (chosen && (includeHidden || !hidden[row]))
+            written.append(row);
+    }
+
+    const QLatin1Char tab('\t');
+    if (transpose) {
+        for (int c = 1; c < headers.size(); ++c) {
+            if (c > 1)
+                stream << "\n";
+            stream << QString(headers[c]).replace(QLatin1Char('\n'), QLatin1Char(' ')) << tab;
+            for (int row : written)
+                stream << allColumns[c].cells[row] << tab;
+        }
+        return;
+    }
+
+    QStringList upper;
+    QStringList lower;
+    bool afterReactionTime = false;
+    for (int c = 1; c < headers.size(); ++c) {
+        const QPair<QString, QString> parts = TitleParts(headers[c], afterReactionTime);
+        upper.append(parts.first);
+        lower.append(parts.second);
+        if (headers[c] == DataFormat::ReactionTimeTitle)
+            afterReactionTime = true;
+    }
+    stream << upper.join(tab) << "\n" << lower.join(tab) << "\n";
+    for (int row : written) {
+        for (int c = 1; c < headers.size(); ++c)
+            stream << allColumns[c].cells[row] << tab;
+        stream << "\n";
+    }
+}

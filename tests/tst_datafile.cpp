@@ -1,0 +1,503 @@
+#include "datafile/datafile.h"
+#include "datafile/dataformat.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextCodec>
+#include <QtTest>
+
+namespace {
+
+const QByteArray KeyedHeader = ".Experiment Name\tLexical\n.Date\t2023-02-10\n.\n\n";
+const QByteArray Titles = "Participant\tBlock\tTrial\tError\tReaction\n"
+                          "Name\tName\tName\tCode\tTime\n";
+
+QStringList RowCells(const MainModel &model, int row)
+{
+    QStringList cells;
+    for (const DataColumn &column : model.AllColumns())
+        cells.append(column.cells[row]);
+    return cells;
+}
+
+const SummaryRecord *Find(const SummaryList &list, const QString &name)
+{
+    for (const SummaryRecord &record : list)
+        if (record.name == name)
+            return &record;
+    return nullptr;
+}
+
+QStringList Names(const SummaryList &list)
+{
+    QStringList names;
+    for (const SummaryRecord &record : list)
+        names.append(record.name);
+    return names;
+}
+
+QList<double> Counts(const SummaryRecord &record)
+{
+    return {record.counts[0], record.counts[1], record.counts[2], record.counts[3]};
+}
+
+} // namespace
+
+class DataFileTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void keyedLayout();
+    void keyedLayoutWithoutDate();
+    void repeatedKeyKeepsTheLastValue();
+    void keyedLayoutWithoutClosingDot();
+    void keyedLayoutWithoutEmptyLineKeepsTitleLine1();
+    void fixedLineLayoutTakesNameFromLine2();
+    void composedTitles();
+    void repeatedTitles_data();
+    void repeatedTitles();
+    void ownFlagColumnIsKept();
+    void cellsOfRows_data();
+    void cellsOfRows();
+    void lineEnds_data();
+    void lineEnds();
+    void byteOrderMarks_data();
+    void byteOrderMarks();
+    void invalidBytesStillLoad();
+    void unreadableFileGivesNoRows_data();
+    void unreadableFileGivesNoRows();
+    void selfCorrectCountsAsCorrectForBlocksOnly();
+    void emptyLineIsSummarisedAsNoName();
+    void summaryKinds();
+    void reactionTimesAreTruncated_data();
+    void reactionTimesAreTruncated();
+    void withoutCodeOrTimeColumns_data();
+    void withoutCodeOrTimeColumns();
+    void summaryLayoutIsRecorded();
+    void repeatedCellsShareOneString();
+    void modelsAreWired();
+    void exampleStudyLoads();
+};
+
+void DataFileTest::keyedLayout()
+{
+    TestFiles files;
+    const QString path = files.Write(
+        "keyed.txt", ".Experiment Name\tLexical\n.Date\t2023-02-10\n.Extra\ta\tb\n.\n\n" + Titles
+                         + "P1\tB1\tT1\tC\t500\nP1\tB1\tT2\tE\t612\n");
+    DataFile file(path);
+    QCOMPARE(file.path(), path);
+    QVERIFY(!file.oldLayout());
+    QCOMPARE(file.experimentName(), QStringLiteral("Lexical"));
+    QCOMPARE(file.date(), QStringLiteral("2023-02-10"));
+    QCOMPARE(file.headerValues().value(".Extra"), QStringLiteral("a\tb"));
+    QCOMPARE(file.headerValues().size(), 3);
+    QCOMPARE(file.mainModel()->Headers(),
+             QStringList({"Flag", "Participant\nName", "Block\nName", "Trial\nName", "Error\nCode",
+                          "Reaction\nTime"}));
+    QCOMPARE(file.mainModel()->AllRowCount(), 2);
+    QCOMPARE(file.mainModel()->rowCount(), 2);
+    QCOMPARE(RowCells(*file.mainModel(), 1), QStringList({"", "P1", "B1", "T2", "E", "612"}));
+    QVERIFY(file.mainModel()->ColumnIsEmpty(0));
+    QCOMPARE(file.overallSummary().TotalCount(), 2);
+    QVERIFY(file.overallSummary().name.isEmpty());
+}
+
+void DataFileTest::keyedLayoutWithoutDate()
+{
+    TestFiles files;
+    DataFile file(files.Write("nodate.txt", ".Experiment Name\tLexical\n.\n\n" + Titles));
+    QCOMPARE(file.experimentName(), QStringLiteral("Lexical"));
+    QVERIFY(file.date().isEmpty());
+    QCOMPARE(file.mainModel()->AllRowCount(), 0);
+    QCOMPARE(file.mainModel()->columnCount(), 6);
+}
+
+void DataFileTest::repeatedKeyKeepsTheLastValue()
+{
+    TestFiles files;
+    DataFile file(files.Write(
+        "twice.txt", ".Experiment Name\tFirst\n.Experiment Name\tSecond\n.Date\td\n.\n\n" + Titles));
+    QCOMPARE(file.experimentName(), QStringLiteral("Second"));
+}
+
+void DataFileTest::keyedLayoutWithoutClosingDot()
+{
+    TestFiles files;
+    const QByteArray rows = "P1\tB1\tT1\tC\t500\n";
+    DataFile withDot(files.Write("dot.txt", KeyedHeader + Titles + rows));
+    DataFile withoutDot(
+        files.Write("nodot.txt", ".Experiment Name\tLexical\n.Date\t2023-02-10\n\n" + Titles + rows));
+    QCOMPARE(withoutDot.experimentName(), withDot.experimentName());
+    QCOMPARE(withoutDot.date(), withDot.date());
+    QCOMPARE(withoutDot.mainModel()->Headers(), withDot.mainModel()->Headers());
+    QCOMPARE(RowCells(*withoutDot.mainModel(), 0), RowCells(*withDot.mainModel(), 0));
+}
+
+void DataFileTest::keyedLayoutWithoutEmptyLineKeepsTitleLine1()
+{
+    TestFiles files;
+    DataFile file(files.Write("noempty.txt", ".Experiment Name\tLexical\n.\n" + Titles
+                                                 + "P1\tB1\tT1\tC\t500\n"));
+    QCOMPARE(file.mainModel()->Headers().value(1), QStringLiteral("Participant\nName"));
+    QCOMPARE(file.mainModel()->AllRowCount(), 1);
+    QCOMPARE(RowCells(*file.mainModel(), 0).value(4), QStringLiteral("C"));
+}
+
+void DataFileTest::fixedLineLayoutTakesNameFromLine2()
+{
+    TestFiles files;
+    DataFile file(files.Write("fixed.txt", "Results of\nLexical\n10/02/2023\n\n" + Titles
+                                               + "P1\tB1\tT1\tC\t500\n"));
+    QVERIFY(file.oldLayout());
+    QCOMPARE(file.experimentName(), QStringLiteral("Lexical"));
+    QCOMPARE(file.date(), QStringLiteral("10/02/2023"));
+    QVERIFY(file.headerValues().isEmpty());
+    QCOMPARE(file.mainModel()->AllRowCount(), 1);
+    QCOMPARE(file.mainModel()->Headers().value(5), QStringLiteral("Reaction\nTime"));
+}
+
+void DataFileTest::composedTitles()
+{
+    TestFiles files;
+    DataFile file(files.Write("titles.txt", KeyedHeader + "Participant\tTrial\tError\t\n"
+                                                          "Name\tName\tCode\tKey\tExtra\n"));
+    QCOMPARE(file.mainModel()->Headers(),
+             QStringList({"Flag", "Participant\nName", "Trial\nName", "Error\nCode", "Key", "Extra"}));
+}
+
+void DataFileTest::repeatedTitles_data()
+{
+    QTest::addColumn<QString>("lower");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("two equal") << "t\tt" << QStringList{"t", "t#"};
+    QTest::newRow("three equal") << "t\tt\tt" << QStringList{"t", "t#", "t##"};
+    QTest::newRow("four equal") << "t\tt\tt\tt" << QStringList{"t", "t#", "t##", "t###"};
+    QTest::newRow("apart") << "t\tu\tt\tu" << QStringList{"t", "u", "t#", "u#"};
+    QTest::newRow("marked title in the file") << "t\tt#\tt" << QStringList{"t", "t#", "t##"};
+    QTest::newRow("marked title first") << "t#\tt\tt" << QStringList{"t#", "t", "t##"};
+}
+
+void DataFileTest::repeatedTitles()
+{
+    QFETCH(QString, lower);
+    QFETCH(QStringList, titles);
+    TestFiles files;
+    DataFile file(files.Write("repeated.txt", KeyedHeader + "\n" + lower.toUtf8() + "\n"));
+    QCOMPARE(file.mainModel()->Headers().mid(1), titles);
+}
+
+void DataFileTest::ownFlagColumnIsKept()
+{
+    TestFiles files;
+    DataFile file(files.Write("flag.txt", KeyedHeader + "Error\tReaction\t\nCode\tTime\tFlag\n"
+                                                        "C\t500\tyes\nE\t600\t\n"));
+    QCOMPARE(file.mainModel()->Headers(),
+             QStringList({"Flag", "Error\nCode", "Reaction\nTime", "Flag"}));
+    QCOMPARE(RowCells(*file.mainModel(), 0), QStringList({"", "C", "500", "yes"}));
+    // The file's own column lies after the reaction time: its values are code values.
+    QCOMPARE(Names(file.sectionModel()->CodeValues().value("Flag")),
+             QStringList({"yes", "<No Name>"}));
+    QCOMPARE(file.sectionModel()->CodeValues().size(), 1);
+}
+
+void DataFileTest::cellsOfRows_data()
+{
+    QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<QList<QStringList>>("cells");
+    QTest::newRow("empty middle field") << QByteArray("C\t\t512\n")
+                                        << QList<QStringList>{{"", "C", "", "512", ""}};
+    QTest::newRow("short row") << QByteArray("C\n") << QList<QStringList>{{"", "C", "", "", ""}};
+    QTest::newRow("long row") << QByteArray("a\tb\tc\td\te\tf\n")
+                              << QList<QStringList>{{"", "a", "b", "c", "d"}};
+    QTest::newRow("empty line among rows")
+        << QByteArray("a\tb\tc\td\n\na\tb\tc\td\n")
+        << QList<QStringList>{{"", "a", "b", "c", "d"}, {"", "", "", "", ""}, {"", "a", "b", "c", "d"}};
+    QTest::newRow("last line without line end")
+        << QByteArray("a\tb\tc\td\nw\tx\ty\tz")
+        << QList<QStringList>{{"", "a", "b", "c", "d"}, {"", "w", "x", "y", "z"}};
+    QTest::newRow("empty last line is a row")
+        << QByteArray("a\tb\tc\td\n\n")
+        << QList<QStringList>{{"", "a", "b", "c", "d"}, {"", "", "", "", ""}};
+    QTest::newRow("no rows") << QByteArray() << QList<QStringList>{};
+}
+
+void DataFileTest::cellsOfRows()
+{
+    QFETCH(QByteArray, rows);
+    QFETCH(QList<QStringList>, cells);
+    TestFiles files;
+    DataFile file(files.Write("rows.txt", KeyedHeader + "Error\nCode\tw\tx\ty\n" + rows));
+    QCOMPARE(file.mainModel()->AllRowCount(), cells.size());
+    for (int row = 0; row < cells.size(); ++row)
+        QCOMPARE(RowCells(*file.mainModel(), row), cells[row]);
+    QCOMPARE(file.mainModel()->ShownColumns().size(), 5);
+    QCOMPARE(file.mainModel()->AllFlags().size(), cells.size());
+}
+
+void DataFileTest::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray lf = KeyedHeader + Titles + "P1\tB1\tT1\tC\t500\nP1\tB2\tT2\tE\t600\n";
+    QByteArray crlf = lf;
+    crlf.replace("\n", "\r\n");
+    QTest::newRow("LF") << lf;
+    QTest::newRow("CR LF") << crlf;
+    QTest::newRow("CR LF, last line without line end") << crlf.left(crlf.size() - 2);
+}
+
+void DataFileTest::lineEnds()
+{
+    QFETCH(QByteArray, content);
+    TestFiles files;
+    DataFile file(files.Write("ends.txt", content));
+    QCOMPARE(file.experimentName(), QStringLiteral("Lexical"));
+    QCOMPARE(file.date(), QStringLiteral("2023-02-10"));
+    QCOMPARE(file.mainModel()->Headers().value(5), QStringLiteral("Reaction\nTime"));
+    QCOMPARE(file.mainModel()->AllRowCount(), 2);
+    QCOMPARE(RowCells(*file.mainModel(), 1), QStringList({"", "P1", "B2", "T2", "E", "600"}));
+    QCOMPARE(Names(file.sectionModel()->Blocks()), QStringList({"B1", "B2"}));
+}
+
+void DataFileTest::byteOrderMarks_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QByteArray>("mark");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray("\xef\xbb\xbf");
+    QTest::newRow("UTF-16LE") << QByteArray("UTF-16LE") << QByteArray("\xff\xfe");
+    QTest::newRow("UTF-16BE") << QByteArray("UTF-16BE") << QByteArray("\xfe\xff");
+    QTest::newRow("UTF-32LE") << QByteArray("UTF-32LE") << QByteArray("\xff\xfe\0\0", 4);
+}
+
+void DataFileTest::byteOrderMarks()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, mark);
+    const QString text = QStringLiteral(".Experiment Name\tW\u00f6rter\n.Date\td\n.\n\n")
+                         + QString::fromUtf8(Titles)
+                         + QStringLiteral("P1\tBl\u00f6ck\tT1\tC\t500\r\nP1\tB\u20ac\tT2\tE\t600\n");
+    QTextCodec *textCodec = QTextCodec::codecForName(codec);
+    QVERIFY(textCodec);
+    QTextEncoder encoder(textCodec, QTextCodec::IgnoreHeader);
+    const QByteArray bytes = mark + encoder.fromUnicode(text);
+    TestFiles files;
+    DataFile file(files.Write("bom.txt", bytes));
+    QVERIFY(!file.oldLayout());
+    QCOMPARE(file.experimentName(), QStringLiteral("W\u00f6rter"));
+    QCOMPARE(file.mainModel()->AllRowCount(), 2);
+    QCOMPARE(Names(file.sectionModel()->Blocks()),
+             QStringList({QStringLiteral("Bl\u00f6ck"), QStringLiteral("B\u20ac")}));
+}
+
+void DataFileTest::invalidBytesStillLoad()
+{
+    TestFiles files;
+    QByteArray rows = "P1\tB\xc3\x28\xff\tT1\tC\t500\nP1\tB1\tT";
+    rows += '\0';
+    rows += "\x01\tE\t600\n";
+    DataFile file(files.Write("invalid.txt", KeyedHeader + Titles + rows));
+    QCOMPARE(file.mainModel()->AllRowCount(), 2);
+    QCOMPARE(file.mainModel()->AllColumns()[4].cells[1], QStringLiteral("E"));
+    QCOMPARE(file.overallSummary().TotalCount(), 2);
+}
+
+void DataFileTest::unreadableFileGivesNoRows_data()
+{
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("removed after validation") << true;
+    QTest::newRow("emptied after validation") << false;
+}
+
+void DataFileTest::unreadableFileGivesNoRows()
+{
+    QFETCH(bool, removed);
+    TestFiles files;
+    const QString path = files.Write("gone.txt", QByteArray());
+    if (removed)
+        QVERIFY(QFile::remove(path));
+    DataFile file(path);
+    QCOMPARE(file.mainModel()->Headers(), QStringList{"Flag"});
+    QCOMPARE(file.mainModel()->AllRowCount(), 0);
+    QCOMPARE(file.mainModel()->rowCount(), 0);
+    QVERIFY(file.experimentName().isEmpty());
+    QVERIFY(file.sectionModel()->Blocks().isEmpty());
+    QVERIFY(file.RemovedTotalsOfRows({}).isEmpty());
+}
+
+void DataFileTest::selfCorrectCountsAsCorrectForBlocksOnly()
+{
+    TestFiles files;
+    DataFile file(files.Write("sc.txt", KeyedHeader + Titles + "P1\tB1\tT1\tSC\t700\n"
+                                                               "P1\tB1\tT1\tC\t500\n"));
+    const SummaryRecord *block = Find(file.sectionModel()->Blocks(), "B1");
+    QVERIFY(block);
+    QCOMPARE(Counts(*block), QList<double>({2, 0, 0, 0}));
+    QCOMPARE(block->rtSums[Correct], 1200.0);
+    QCOMPARE(Counts(file.overallSummary()), QList<double>({2, 0, 0, 0}));
+    QCOMPARE(file.overallSummary().Text(Correct, 2), QStringLiteral("600.00"));
+    const SummaryRecord *trial = Find(file.sectionModel()->Trials(), "T1");
+    QVERIFY(trial);
+    QCOMPARE(Counts(*trial), QList<double>({1, 0, 0, 1}));
+    QCOMPARE(trial->Text(SelfCorrect, 1), QStringLiteral("50.00%"));
+    // The row store keeps the code as written.
+    QCOMPARE(file.mainModel()->AllColumns()[4].cells[0], QStringLiteral("SC"));
+}
+
+void DataFileTest::emptyLineIsSummarisedAsNoName()
+{
+    TestFiles files;
+    DataFile file(files.Write("gap.txt", KeyedHeader + Titles + "P1\tB1\tT1\tC\t500\n\n"));
+    QCOMPARE(Names(file.sectionModel()->Blocks()), QStringList({"B1", "<No Name>"}));
+    const SummaryRecord *unnamed = Find(file.sectionModel()->Blocks(), "<No Name>");
+    QCOMPARE(unnamed->TotalCount(), 0);
+    QCOMPARE(Names(file.sectionModel()->Trials()), QStringList({"T1", "<No Name>"}));
+    QCOMPARE(file.overallSummary().TotalCount(), 1);
+}
+
+void DataFileTest::summaryKinds()
+{
+    TestFiles files;
+    DataFile file(files.Write(
+        "kinds.txt",
+        KeyedHeader + "Block\tWord\tError\tReaction\tSide\tResponse\t\n"
+                      "Name\t(Trial Variable)\tCode\tTime\t(Trial Variable)\tKey\tMarker\n"
+                      "B1\tcat\tC\t500\tleft\tF\tx\n"
+                      "B1\tdog\tE\t700\tright\tJ\tx\n"
+                      "B2\tcat\tNR\t0\tleft\t\ty\n"));
+    const SectionModel &sections = *file.sectionModel();
+    QCOMPARE(Names(sections.Blocks()), QStringList({"B1", "B2"}));
+    QVERIFY(sections.Trials().isEmpty());
+    QCOMPARE(sections.TrialVariables().keys(),
+             QStringList({"Side\n(Trial Variable)", "Word\n(Trial Variable)"}));
+    QCOMPARE(Names(sections.TrialVariables().value("Word\n(Trial Variable)")),
+             QStringList({"cat", "dog"}));
+    const SummaryRecord *cat = Find(sections.TrialVariables().value("Word\n(Trial Variable)"), "cat");
+    QCOMPARE(Counts(*cat), QList<double>({1, 0, 1, 0}));
+    QCOMPARE(sections.CodeValues().keys(), QStringList({"Marker", "Response\nKey"}));
+    QCOMPARE(Names(sections.CodeValues().value("Response\nKey")), QStringList({"F", "J", "<No Name>"}));
+    QCOMPARE(Names(sections.CodeValues().value("Marker")), QStringList({"x", "y"}));
+    QCOMPARE(sections.TrialVariableNames(), QStringList({"Side", "Word"}));
+}
+
+void DataFileTest::reactionTimesAreTruncated_data()
+{
+    QTest::addColumn<QByteArray>("rt");
+    QTest::addColumn<double>("sum");
+    QTest::newRow("whole") << QByteArray("512") << 512.0;
+    QTest::newRow("decimals cut") << QByteArray("523.9") << 523.0;
+    QTest::newRow("negative cut toward zero") << QByteArray("-12.7") << -12.0;
+    QTest::newRow("decimal comma is no number") << QByteArray("523,9") << 0.0;
+    QTest::newRow("text") << QByteArray("slow") << 0.0;
+    QTest::newRow("empty") << QByteArray("") << 0.0;
+    QTest::newRow("beyond int") << QByteArray("1e20") << 2147483647.0;
+}
+
+void DataFileTest::reactionTimesAreTruncated()
+{
+    QFETCH(QByteArray, rt);
+    QFETCH(double, sum);
+    TestFiles files;
+    DataFile file(files.Write("rt.txt", KeyedHeader + Titles + "P1\tB1\tT1\tC\t" + rt + "\n"));
+    QCOMPARE(file.overallSummary().rtSums[Correct], sum);
+    QCOMPARE(file.mainModel()->AllColumns()[5].cells[0], QString::fromUtf8(rt));
+}
+
+void DataFileTest::withoutCodeOrTimeColumns_data()
+{
+    QTest::addColumn<QByteArray>("titles");
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QList<double>>("blockCounts");
+    QTest::addColumn<double>("rtSum");
+    QTest::addColumn<QStringList>("codeValueKeys");
+    QTest::newRow("no error code") << QByteArray("Block\tReaction\t\nName\tTime\tKey\n")
+                                   << QByteArray("B1\t500\tF\n") << QList<double>{0, 0, 0, 0}
+                                   << 0.0 << QStringList{"Key"};
+    QTest::newRow("no reaction time") << QByteArray("Block\tError\t\nName\tCode\tKey\n")
+                                      << QByteArray("B1\tC\tF\n") << QList<double>{1, 0, 0, 0}
+                                      << 0.0 << QStringList{};
+    QTest::newRow("neither") << QByteArray("Block\t\nName\tKey\n") << QByteArray("B1\tF\n")
+                             << QList<double>{0, 0, 0, 0} << 0.0 << QStringList{};
+}
+
+void DataFileTest::withoutCodeOrTimeColumns()
+{
+    QFETCH(QByteArray, titles);
+    QFETCH(QByteArray, row);
+    QFETCH(QList<double>, blockCounts);
+    QFETCH(double, rtSum);
+    QFETCH(QStringList, codeValueKeys);
+    TestFiles files;
+    DataFile file(files.Write("partial.txt", KeyedHeader + titles + row));
+    const SummaryRecord *block = Find(file.sectionModel()->Blocks(), "B1");
+    QVERIFY(block);
+    QCOMPARE(Counts(*block), blockCounts);
+    QCOMPARE(block->rtSums[Correct], rtSum);
+    QCOMPARE(file.sectionModel()->CodeValues().keys(), codeValueKeys);
+    QCOMPARE(file.mainModel()->AllRowCount(), 1);
+}
+
+void DataFileTest::summaryLayoutIsRecorded()
+{
+    TestFiles files;
+    DataFile file(files.Write("layout.txt", KeyedHeader
+                                                + "Block\tError\tWord\tReaction\t\n"
+                                                  "Name\tCode\t(Trial Variable)\tTime\tKey\n"));
+    QCOMPARE(file.summaryLayouts().size(), 1);
+    const SummaryLayout &layout = file.summaryLayouts()[0];
+    QCOMPARE(layout.firstRow, 0);
+    QCOMPARE(layout.codeColumn, 2);
+    QCOMPARE(layout.rtColumn, 4);
+    QCOMPARE(layout.columns.size(), 3);
+    QCOMPARE(layout.columns[0].column, 1);
+    QCOMPARE(layout.columns[0].kind, int(BlockName));
+    QCOMPARE(layout.columns[1].column, 3);
+    QCOMPARE(layout.columns[1].kind, int(TrialVariable));
+    QCOMPARE(layout.columns[1].title, QStringLiteral("Word\n(Trial Variable)"));
+    QCOMPARE(layout.columns[2].kind, int(OtherAfterRT));
+}
+
+void DataFileTest::repeatedCellsShareOneString()
+{
+    TestFiles files;
+    DataFile file(files.Write("shared.txt", KeyedHeader + Titles + "P1\tB1\tT1\tC\t500\n"
+                                                                   "P1\tB1\tT2\tC\t500\n"));
+    const QVector<DataColumn> &columns = file.mainModel()->AllColumns();
+    for (int column = 1; column < columns.size(); ++column) {
+        const QVector<QString> &cells = columns[column].cells;
+        if (cells[0] == cells[1])
+            QCOMPARE(cells[0].constData(), cells[1].constData());
+    }
+    QVERIFY(columns[3].cells[0].constData() != columns[3].cells[1].constData());
+}
+
+void DataFileTest::modelsAreWired()
+{
+    DataFile file;
+    QCOMPARE(file.mainProxy()->sourceModel(), file.mainModel());
+    QVERIFY(!file.mainProxy()->dynamicSortFilter());
+    QCOMPARE(file.sectionProxy()->sourceModel(), file.sectionModel());
+    QVERIFY(file.path().isEmpty());
+    QCOMPARE(file.mainModel()->rowCount(), 0);
+}
+
+void DataFileTest::exampleStudyLoads()
+{
+    const QDir examples(QStringLiteral(TABULO_SOURCE_DIR "/examples"));
+    const QStringList names = examples.entryList({"*.txt"}, QDir::Files);
+    QVERIFY(names.size() >= 4);
+    for (const QString &name : names) {
+        DataFile file(examples.filePath(name));
+        QVERIFY2(file.mainModel()->AllRowCount() > 0, qPrintable(name));
+        QVERIFY2(!file.experimentName().isEmpty(), qPrintable(name));
+        QVERIFY2(file.mainModel()->ErrorCodeColumn() > 0, qPrintable(name));
+        QVERIFY2(file.overallSummary().TotalCount() == file.mainModel()->AllRowCount(),
+                 qPrintable(name));
+        QVERIFY2(!file.sectionModel()->TrialVariables().isEmpty(), qPrintable(name));
+        QVERIFY2(!file.sectionModel()->CodeValues().isEmpty(), qPrintable(name));
+    }
+}
+
+QTEST_MAIN(DataFileTest)
+#include "tst_datafile.moc"

@@ -1,0 +1,174 @@
+#include "rawtable/mainmodel.h"
+#include "rawtable/mainproxy.h"
+#include "support/modelrows.h"
+
+#include <QStandardItemModel>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Column 1 holds the sorted cells, column 2 the row's place in the source.
+std::unique_ptr<QAbstractItemModel> Source(bool rowStore, const QStringList &cells)
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < cells.size(); ++i)
+        rows << QStringList{cells[i], QString::number(i)};
+    if (rowStore) {
+        auto model = std::make_unique<MainModel>();
+        FillModel(*model, {"Key", "Place"}, rows);
+        return model;
+    }
+    auto model = std::make_unique<QStandardItemModel>(cells.size(), 3);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < 2; ++c)
+            model->setItem(r, c + 1, new QStandardItem(rows[r][c]));
+    return model;
+}
+
+QStringList Places(const QAbstractItemModel &proxy)
+{
+    return ColumnTexts(proxy, 2);
+}
+
+} // namespace
+
+class ProxiesTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void ordering_data();
+    void ordering();
+    void columnMinusOneRestoresTheOrder_data();
+    void columnMinusOneRestoresTheOrder();
+    void sortsTheShownRows();
+    void rowNumbersFollowTheView();
+    void nonTextValuesUseTheDefaultComparison();
+};
+
+void ProxiesTest::ordering_data()
+{
+    QTest::addColumn<bool>("rowStore");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QStringList>("ascending");
+    QTest::addColumn<QStringList>("descending");
+    for (bool rowStore : {true, false}) {
+        const char *source = rowStore ? "row store: " : "item model: ";
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(QByteArray(source).append(name).constData()) << rowStore;
+        };
+        row("95 before 1000") << QStringList{"1000", "95"} << QStringList{"1", "0"}
+                               << QStringList{"0", "1"};
+        row("95 before abc") << QStringList{"abc", "95"} << QStringList{"1", "0"}
+                              << QStringList{"0", "1"};
+        row("empty first") << QStringList{"5", "", "a", ""} << QStringList{"1", "3", "0", "2"}
+                            << QStringList{"2", "0", "1", "3"};
+        row("decimals and signs") << QStringList{"2.5", "-1", "10", "1e2"}
+                                   << QStringList{"1", "0", "2", "3"}
+                                   << QStringList{"3", "2", "0", "1"};
+        row("blanks around a number") << QStringList{" 1000 ", "95"} << QStringList{"1", "0"}
+                                       << QStringList{"0", "1"};
+        row("text is case-sensitive") << QStringList{"b", "B", "a"}
+                                       << QStringList{"1", "2", "0"}
+                                       << QStringList{"0", "2", "1"};
+        row("shared beginnings") << QStringList{"Trial9", "Trial10", "Trial1", "Tri", "Tria"}
+                                 << QStringList{"3", "4", "2", "1", "0"}
+                                 << QStringList{"0", "1", "2", "4", "3"};
+        row("short texts differing in length")
+            << QStringList{"abc", "ab", QString("ab") + QChar(0), "abcd", "abcde", "b"}
+            << QStringList{"1", "2", "0", "3", "4", "5"}
+            << QStringList{"5", "4", "3", "0", "2", "1"};
+        row("equal keys keep their order")
+            << QStringList{"7", "3", "7.0", "3", "x", "x"}
+            << QStringList{"1", "3", "0", "2", "4", "5"}
+            << QStringList{"4", "5", "0", "2", "1", "3"};
+    }
+}
+
+void ProxiesTest::ordering()
+{
+    QFETCH(bool, rowStore);
+    QFETCH(QStringList, cells);
+    QFETCH(QStringList, ascending);
+    QFETCH(QStringList, descending);
+    const auto source = Source(rowStore, cells);
+    MainProxy proxy;
+    proxy.setDynamicSortFilter(false);
+    proxy.setSourceModel(source.get());
+    proxy.sort(1, Qt::AscendingOrder);
+    QCOMPARE(Places(proxy), ascending);
+    proxy.sort(1, Qt::DescendingOrder);
+    QCOMPARE(Places(proxy), descending);
+}
+
+void ProxiesTest::columnMinusOneRestoresTheOrder_data()
+{
+    QTest::addColumn<bool>("rowStore");
+    QTest::newRow("row store") << true;
+    QTest::newRow("item model") << false;
+}
+
+void ProxiesTest::columnMinusOneRestoresTheOrder()
+{
+    QFETCH(bool, rowStore);
+    const auto source = Source(rowStore, {"3", "1", "2"});
+    ProxyModel proxy;
+    proxy.setSourceModel(source.get());
+    proxy.sort(1, Qt::DescendingOrder);
+    QCOMPARE(Places(proxy), (QStringList{"0", "2", "1"}));
+    proxy.sort(-1);
+    QCOMPARE(Places(proxy), (QStringList{"0", "1", "2"}));
+}
+
+void ProxiesTest::sortsTheShownRows()
+{
+    MainModel model;
+    FillModel(model, {"Key", "Place"}, {{"30", "0"}, {"10", "1"}, {"20", "2"}, {"5", "3"}});
+    model.HideRows({1});
+    MainProxy proxy;
+    proxy.setDynamicSortFilter(false);
+    proxy.setSourceModel(&model);
+    proxy.sort(1, Qt::AscendingOrder);
+    QCOMPARE(Places(proxy), (QStringList{"3", "2", "0"}));
+}
+
+void ProxiesTest::rowNumbersFollowTheView()
+{
+    MainModel model;
+    FillModel(model, {"Key"}, {{"c"}, {"a"}, {"b"}});
+    MainProxy proxy;
+    proxy.setSourceModel(&model);
+    proxy.sort(1, Qt::DescendingOrder);
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(proxy.headerData(row, Qt::Vertical).toInt(), row + 1);
+    QCOMPARE(proxy.headerData(1, Qt::Horizontal).toString(), QString("Key"));
+    model.NextSortState(1);
+    QCOMPARE(proxy.headerData(1, Qt::Horizontal, Qt::DecorationRole).userType(),
+             qMetaTypeId<QIcon>());
+
+    MainModel placeholder(nullptr, true);
+    FillModel(placeholder, {"Key"}, {{"c"}});
+    ProxyModel plain;
+    plain.setSourceModel(&placeholder);
+    QCOMPARE(plain.headerData(0, Qt::Vertical).toString(), QString());
+}
+
+void ProxiesTest::nonTextValuesUseTheDefaultComparison()
+{
+    QStandardItemModel model(3, 1);
+    const QVariantList values{10, 9, 100};
+    for (int r = 0; r < values.size(); ++r) {
+        auto *item = new QStandardItem;
+        item->setData(values[r], Qt::DisplayRole);
+        model.setItem(r, 0, item);
+    }
+    ProxyModel proxy;
+    proxy.setSourceModel(&model);
+    proxy.sort(0, Qt::AscendingOrder);
+    QCOMPARE(ColumnTexts(proxy, 0), (QStringList{"9", "10", "100"}));
+}
+
+QTEST_MAIN(ProxiesTest)
+#include "tst_proxies.moc"
