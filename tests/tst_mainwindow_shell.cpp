@@ -5,6 +5,7 @@
 #include "ui_mainwindow.h"
 #include "windowfixture.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -30,8 +31,10 @@ private Q_SLOTS:
     {
         WindowFixture fixture;
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        // Never below the window's minimum size.
         QCOMPARE(fixture.window().size(),
-                 QSize(available.width() * 3 / 4, available.height() * 3 / 4));
+                 QSize(available.width() * 3 / 4, available.height() * 3 / 4)
+                     .expandedTo(fixture.window().minimumSize()));
         QVERIFY(fixture.window().LastDir().isEmpty());
         QCOMPARE(fixture.window().windowTitle(), QStringLiteral("Tabulo 4"));
         QCOMPARE(FirstVisualColumns(fixture.window(), 13),

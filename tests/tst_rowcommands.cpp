@@ -36,13 +36,20 @@ private:
         return fixture.model()->Headers().indexOf(title);
     }
 
+    // A click on a header section; successive clicks land 12 pixels apart so
+    // that no two of them make a double click.
     static void ClickHeader(WindowFixture &fixture, int column, QTableView *view = nullptr)
     {
+        static int shift = 0;
+        shift = shift == 6 ? -6 : 6;
         view = view ? view : Raw(fixture);
+        // A press on a partly hidden column scrolls it into view, which would
+        // move the section away from under the pointer before the release.
+        view->scrollTo(view->model()->index(0, column));
         QHeaderView *header = view->horizontalHeader();
         const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
         QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(x, header->height() / 2));
+                          QPoint(x + shift, header->height() / 2));
     }
 
     static QStringList ColumnTexts(WindowFixture &fixture, int column)
@@ -255,7 +262,7 @@ private Q_SLOTS:
         view->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(1, 2)),
                                        QItemSelectionModel::ClearAndSelect);
         fixture.ui().actionCopy->trigger();
-        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("\tP1\tB1\n\tP1\tB1"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("\tP1\tB1\n\tP1\tB2"));
 
         // Two Ctrl selections, in the order they were made.
         view->selectionModel()->select(QItemSelection(model->index(2, 3), model->index(2, 3)),

@@ -69,6 +69,7 @@ private Q_SLOTS:
             {"Name", "(Trial Variable)", "(Trial Variable)", "Code", "Time"},
             {{"B1", "red", "left", "C", "400"}, {"B1", "blue", "right", "E", "500"}});
         QVERIFY(fixture.window().OpenFiles({path}));
+        fixture.ui().tabWidget->setCurrentIndex(1);
         fixture.ui().basisDropDown->setCurrentIndex(2);
         QComboBox *sub = fixture.ui().specificBasisDropDown;
         QVERIFY(sub->isVisible());
@@ -101,7 +102,7 @@ private Q_SLOTS:
         fixture.window().HideFlaggedRows();
         QCOMPARE(Cell(fixture.ui().generalTable, 0, 0), QStringLiteral("10"));
 
-        fixture.ui().rawDataView->selectRow(9); // the NR trial
+        fixture.ui().rawDataView->selectRow(8); // the NR trial, the first row being hidden
         fixture.window().HideSelectedRows();
         QCOMPARE(Cell(fixture.ui().generalTable, 0, 0), QStringLiteral("9"));
         QCOMPARE(Cell(fixture.ui().generalTable, 3, 0), QStringLiteral("0"));

@@ -26,7 +26,8 @@ WindowFixture::WindowFixture()
     IsolateSettings(files.Folder() + QStringLiteral("/settings"));
     win = std::make_unique<MainWindow>();
     win->show();
-    QTest::qWaitForWindowExposed(win.get());
+    if (!QTest::qWaitForWindowExposed(win.get()))
+        qWarning("the main window was not exposed");
 }
 
 WindowFixture::~WindowFixture() = default;
