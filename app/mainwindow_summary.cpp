@@ -6,6 +6,14 @@
 #include "summary/sectionmodel.h"
 #include "ui_mainwindow.h"
 
+#include <QHeaderView>
+
+namespace {
+
+const int GeneralTableWidth = 410;
+
+} // namespace
+
 void MainWindow::UpdateSubDropDown(int sectionType)
 {
     if (sectionType != 2 && sectionType != 3) {
@@ -40,4 +48,15 @@ void MainWindow::UpdateGeneralSummary()
         set(1 + type, 1, overall.Text(type, 1));
         set(1 + type, 2, overall.Text(type, 2) + msec);
     }
+    // The columns keep their fixed width unless a figure would be cut off.
+    QTableWidget *table = ui->generalTable;
+    const int fixedWidth = table->horizontalHeader()->defaultSectionSize();
+    int width = table->verticalHeader()->sizeHint().width() + 2 * table->frameWidth() + 24;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        table->resizeColumnToContents(column);
+        if (table->columnWidth(column) < fixedWidth)
+            table->setColumnWidth(column, fixedWidth);
+        width += table->columnWidth(column);
+    }
+    table->setMaximumWidth(qMax(GeneralTableWidth, width));
 }
