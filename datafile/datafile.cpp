@@ -255,6 +255,23 @@ void DataFile::Summarise(const QStringList &titles, const QVector<DataColumn> &c
     m_summaryLayouts = {layout};
 }
 
+bool DataFile::CombineFrom(const QVector<const DataFile *> &sources)
+{
+    if (sources.isEmpty())
+        return true;
+    CopyFrom(*sources.first());
+    const QString firstName = sources.first()->experimentName();
+    bool sameName = true;
+    for (int i = 1; i < sources.size(); ++i) {
+        sameName = sameName && sources[i]->experimentName() == firstName;
+        AppendFrom(*sources[i]);
+    }
+    if (sameName)
+        m_experimentName = firstName;
+    FinishCombining();
+    return sameName;
+}
+
 void DataFile::CopyFrom(const DataFile &other)
 {
     m_experimentName = other.m_experimentName;
