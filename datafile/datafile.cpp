@@ -53,25 +53,34 @@ const QString &GroupName(const QString &cell)
 struct GroupList
 {
     SummaryList records;
-    QHash<QString, int> index;
+    QHash<QString, int> byName;
+    // Cells of a column share their strings: a string seen before is found
+    // by its address, and neighbouring rows mostly belong to the same group.
+    QHash<const QChar *, int> byCell;
     const QChar *lastCell = nullptr;
     int lastRecord = -1;
 
     void Count(const QString &cell, int type, int rt)
     {
-        // Cells of a column share their strings, and neighbouring rows mostly
-        // belong to the same group.
-        if (cell.constData() != lastCell || lastRecord < 0) {
-            const QString &name = GroupName(cell);
-            auto found = index.constFind(name);
-            if (found == index.constEnd()) {
-                found = index.insert(name, records.size());
-                records.append(SummaryRecord(name));
-            }
-            lastCell = cell.constData();
-            lastRecord = found.value();
+        const QChar *address = cell.constData();
+        if (address != lastCell || lastRecord < 0) {
+            auto known = byCell.constFind(address);
+            if (known == byCell.constEnd())
+                known = byCell.insert(address, RecordOf(GroupName(cell)));
+            lastCell = address;
+            lastRecord = known.value();
         }
         records[lastRecord].Count(type, rt);
+    }
+
+    int RecordOf(const QString &name)
+    {
+        auto found = byName.constFind(name);
+        if (found == byName.constEnd()) {
+            found = byName.insert(name, records.size());
+            records.append(SummaryRecord(name));
+        }
+        return found.value();
     }
 
     SummaryList Finished()
@@ -196,6 +205,9 @@ void DataFile::ReadTable(LineReader &reader, const QString *titleLine1, QStringL
         for (++column; column <= last; ++column)
             cells[column].Append(QString());
     }
+    // The columns grew while rows came in; they keep only what they hold.
+    for (DataColumn &column : columns)
+        column.cells.squeeze();
     columns[0] = DataColumn(columns[1].cells.size());
 }
 
@@ -253,6 +265,23 @@ void DataFile::Summarise(const QStringList &titles, const QVector<DataColumn> &c
     SummaryMap codeValueMap = FinishedMap(codeValues);
     m_sectionModel.SetSections(blockList, trialList, variableMap, codeValueMap);
     m_summaryLayouts = {layout};
+}
+
+bool DataFile::CombineFrom(const QVector<const DataFile *> &sources)
+{
+    if (sources.isEmpty())
+        return true;
+    CopyFrom(*sources.first());
+    const QString firstName = sources.first()->experimentName();
+    bool sameName = true;
+    for (int i = 1; i < sources.size(); ++i) {
+        sameName = sameName && sources[i]->experimentName() == firstName;
+        AppendFrom(*sources[i]);
+    }
+    if (sameName)
+        m_experimentName = firstName;
+    FinishCombining();
+    return sameName;
 }
 
 void DataFile::CopyFrom(const DataFile &other)

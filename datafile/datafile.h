@@ -44,7 +44,10 @@ public:
 
     void ReadDataFile();
 
-    // Combined view of several files.
+    // Combined view of several files: copies the first source, appends the
+    // others and finishes. The name is the first source's when all names are
+    // equal (the result then is true), else all names joined by " & ".
+    bool CombineFrom(const QVector<const DataFile *> &sources);
     void CopyFrom(const DataFile &other);
     void AppendFrom(const DataFile &other);
     // Completes a combined document after the last AppendFrom.

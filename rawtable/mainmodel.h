@@ -89,6 +89,9 @@ Q_SIGNALS:
 public Q_SLOTS:
     void ChangeFlag(const QModelIndex &index);
     void SetFlaggingOptions(int actionType, int flagMode);
+    // The rules run over the shown rows and report their matches through
+    // MatchesCounted. An applied run repaints the rows it wrote and emits
+    // RowChanged(0) once; a count-only run changes nothing.
     void SetFlagsSD(bool leftestDiv, bool leftDiv, bool rightDiv, bool rightestDiv, int SDs);
     void SetFlagsEC(bool correct, bool incorrect, bool selfCorrect, bool noResponse);
     void SetFlagsTL(bool lessOrEqual, int time1, bool greaterOrEqual, int time2);

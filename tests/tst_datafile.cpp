@@ -2,6 +2,7 @@
 #include "datafile/dataformat.h"
 #include "support/testfiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTextCodec>
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void byteOrderMarks_data();
     void byteOrderMarks();
     void invalidBytesStillLoad();
+    void longFileIsReadWhole_data();
+    void longFileIsReadWhole();
     void unreadableFileGivesNoRows_data();
     void unreadableFileGivesNoRows();
     void selfCorrectCountsAsCorrectForBlocksOnly();
@@ -78,6 +81,9 @@ private Q_SLOTS:
     void summaryLayoutIsRecorded();
     void repeatedCellsShareOneString();
     void modelsAreWired();
+    void mergedDataPreamble_data();
+    void mergedDataPreamble();
+    void mergedDataOnFailingDevice();
     void exampleStudyLoads();
 };
 
@@ -291,6 +297,36 @@ void DataFileTest::byteOrderMarks()
              QStringList({QStringLiteral("Bl\u00f6ck"), QStringLiteral("B\u20ac")}));
 }
 
+void DataFileTest::longFileIsReadWhole_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QByteArray>("mark");
+    QTest::addColumn<QString>("trial");
+    QTest::newRow("8-bit") << QByteArray("UTF-8") << QByteArray() << QStringLiteral("Te");
+    QTest::newRow("UTF-16LE") << QByteArray("UTF-16LE") << QByteArray("\xff\xfe")
+                              << QStringLiteral("T\u00e9");
+}
+
+void DataFileTest::longFileIsReadWhole()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, mark);
+    QFETCH(QString, trial);
+    const int rows = 40000;
+    QString text = QString::fromUtf8(KeyedHeader + Titles);
+    for (int row = 0; row < rows; ++row)
+        text += QStringLiteral("P1\tB%1\t%2%3\tC\t%4\r\n").arg(row % 3).arg(trial).arg(row % 7).arg(row);
+    QTextEncoder encoder(QTextCodec::codecForName(codec), QTextCodec::IgnoreHeader);
+    TestFiles files;
+    DataFile file(files.Write("long.txt", mark + encoder.fromUnicode(text)));
+    QCOMPARE(file.mainModel()->AllRowCount(), rows);
+    const QVector<QString> &times = file.mainModel()->AllColumns()[5].cells;
+    for (int row = 0; row < rows; ++row)
+        QCOMPARE(times[row], QString::number(row));
+    QCOMPARE(file.sectionModel()->Trials().size(), 7);
+    QCOMPARE(file.sectionModel()->Trials()[6].name, trial + QLatin1Char('6'));
+}
+
 void DataFileTest::invalidBytesStillLoad()
 {
     TestFiles files;
@@ -480,6 +516,43 @@ void DataFileTest::modelsAreWired()
     QCOMPARE(file.sectionProxy()->sourceModel(), file.sectionModel());
     QVERIFY(file.path().isEmpty());
     QCOMPARE(file.mainModel()->rowCount(), 0);
+}
+
+void DataFileTest::mergedDataPreamble_data()
+{
+    QTest::addColumn<bool>("transpose");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("rows") << false
+                          << QByteArray("\n{ Lexical }\n{ 2023-02-10 }\n\nParticipant\tBlock\t");
+    QTest::newRow("transposed, no preamble") << true << QByteArray("Participant Name\t");
+}
+
+void DataFileTest::mergedDataPreamble()
+{
+    QFETCH(bool, transpose);
+    QFETCH(QByteArray, start);
+    TestFiles files;
+    const DataFile file(files.Write("merge.txt", KeyedHeader + Titles + "P1\tB1\tT1\tC\t500\n"));
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(file.WriteMergedData(&buffer, AllRows, false, transpose));
+    QVERIFY2(buffer.data().startsWith(start), buffer.data().left(80).constData());
+    QVERIFY(buffer.data().contains("500"));
+}
+
+void DataFileTest::mergedDataOnFailingDevice()
+{
+    TestFiles files;
+    const DataFile file(files.Write("merge.txt", KeyedHeader + Titles + "P1\tB1\tT1\tC\t500\n"));
+    QBuffer readOnly;
+    QVERIFY(readOnly.open(QIODevice::ReadOnly));
+    QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): ReadOnly device");
+    QVERIFY(!file.WriteMergedData(&readOnly, AllRows, false, false));
+    QVERIFY(!file.WriteMergedData(nullptr, AllRows, false, false));
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly))
+        QSKIP("No device that is always full");
+    QVERIFY(!file.WriteMergedData(&full, AllRows, false, false));
 }
 
 void DataFileTest::exampleStudyLoads()
