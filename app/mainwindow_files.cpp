@@ -220,20 +220,12 @@ void MainWindow::MakeCombinedDataFile()
     auto *combined = new DataFile();
     files.push_back(combined);
 
+    // Selected documents in the order the list reports them.
     QListWidget *list = ShownFileList();
-    const QList<QListWidgetItem *> selected = list->selectedItems();
-    const DataFile *first = files[list->row(selected.first())];
-    combined->CopyFrom(*first);
-    const QString name = first->experimentName();
-    bool sameExperiment = true;
-    for (int i = 1; i < selected.size(); ++i) {
-        const DataFile *next = files[list->row(selected.at(i))];
-        sameExperiment = sameExperiment && next->experimentName() == name;
-        combined->AppendFrom(*next);
-    }
-    combined->FinishCombining();
-    if (sameExperiment)
-        combined->setExperimentName(name);
+    QVector<const DataFile *> sources;
+    for (QListWidgetItem *item : list->selectedItems())
+        sources.append(files[list->row(item)]);
+    const bool sameExperiment = combined->CombineFrom(sources);
     ui->stack_xpt_filename->setCurrentIndex(sameExperiment ? 0 : 1);
     combinedFileOpen = true;
 }
