@@ -27,6 +27,9 @@ enum LocalOrCloudInfoPage { DropLocalFilesPage = 0, ExperimentSelectedPage = 1, 
 
 void MainWindow::CloudLogin()
 {
+    // Pending events run while signing in; a second click on Connect among
+    // them must not start a sign-in inside this one.
+    ui->btn_connect_to_cloud->setEnabled(false);
     ui->stack_login_progress->setCurrentIndex(Connecting);
     const QString email = ui->edit_subscriber_email->text();
     const QString password = ui->edit_subscriber_pwd->text();
@@ -53,6 +56,7 @@ void MainWindow::CloudLogin()
         ui->label_current_user->setText(cloudProfile.email);
     }
     ui->stack_login_progress->setCurrentIndex(ok ? BlankProgress : ErrorConnecting);
+    ui->btn_connect_to_cloud->setEnabled(true);
 }
 
 void MainWindow::UpdateCloudParticipantsInfo(int currentRow)
@@ -203,13 +207,15 @@ void MainWindow::DropDataFilesCleanUI(int index)
         return;
     ui->stack_cloud->setCurrentIndex(CloudFilesPage);
     ui->stack_cloud_options->setCurrentIndex(0);
+    // The shown list drives the focus, also for local files opened after the
+    // Cloud tab had switched it to the cloud list.
+    ListenToFileList(ui->fileNamesList);
     if (!cloudFilesShown) {
         ui->stack_local_or_cloud_info->setCurrentIndex(filesOpen ? ExperimentSelectedPage
                                                                  : DropLocalFilesPage);
         return;
     }
     ui->stack_local_or_cloud_info->setCurrentIndex(DropLocalFilesPage);
-    ListenToFileList(ui->fileNamesList);
     if (filesOpen) {
         CloseAllFiles();
         ui->stack_local_or_cloud_info->setCurrentIndex(DropLocalFilesPage);

@@ -1,5 +1,7 @@
+#include "capturedoutput.h"
 #include "cloud/cloudclient.h"
 #include "cloud/unzip.h"
+#include "standin.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,106 +9,16 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QtTest>
-
-#include <curl/curl.h>
-
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
-const QByteArray Email = "ada@example.org";
-const QByteArray Password = "tab\"ulo\\pass";
-const QString Script = QStringLiteral(TABULO_SOURCE_DIR "/tools/quorvex-standin.py");
-const QString SampleData = QStringLiteral(TABULO_SOURCE_DIR "/tools/standin-data");
-
-size_t AppendToByteArray(char *bytes, size_t size, size_t count, void *userData)
-{
-    static_cast<QByteArray *>(userData)->append(bytes, int(size * count));
-    return size * count;
-}
-
-// The local stand-in for Quorvex Cloud, run as a child process on a free
-// loopback port for the lifetime of this object.
-class StandIn
-{
-public:
-    ~StandIn() { Stop(); }
-
-    bool Start(const QString &apiKey, const QStringList &extraArguments = {}, bool tls = false)
-    {
-        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        if (python.isEmpty() || !log.open())
-            return false;
-        process.setStandardErrorFile(log.fileName());
-        process.start(python, QStringList{Script, QStringLiteral("--port"), QStringLiteral("0"),
-                                          QStringLiteral("--data"), SampleData,
-                                          QStringLiteral("--api-key"), apiKey,
-                                          QStringLiteral("--exit-with-stdin")}
-                                  + extraArguments);
-        if (!process.waitForStarted())
-            return false;
-        while (!process.canReadLine() && process.waitForReadyRead(10000)) {
-        }
-        const QByteArray line = process.readLine().trimmed();
-        if (!line.startsWith("PORT "))
-            return false;
-        baseUrl = QStringLiteral("%1://127.0.0.1:%2/api/")
-                      .arg(tls ? QStringLiteral("https") : QStringLiteral("http"),
-                           QString::fromLatin1(line.mid(5)));
-        return true;
-    }
-
-    void Stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.kill();
-        process.waitForFinished();
-    }
-
-    // Everything the stand-in wrote, for the check that no secret appears in it.
-    QByteArray Output()
-    {
-        log.seek(0);
-        return process.readAllStandardOutput() + log.readAll();
-    }
-
-    QJsonObject Control(const QString &pathAndQuery) const
-    {
-        QByteArray answer;
-        CURL *handle = curl_easy_init();
-        const QByteArray url = QString(baseUrl).replace(QStringLiteral("/api/"), pathAndQuery).toUtf8();
-        curl_easy_setopt(handle, CURLOPT_URL, url.constData());
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendToByteArray);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
-        curl_easy_perform(handle);
-        curl_easy_cleanup(handle);
-        return QJsonDocument::fromJson(answer).object();
-    }
-
-    void Misbehave(const QString &mode, const QString &only = QString()) const
-    {
-        Control(QStringLiteral("/__control?misbehave=%1&only=%2").arg(mode, only));
-    }
-
-    QJsonArray Requests() const { return Control(QStringLiteral("/__stats"))["requests"].toArray(); }
-
-    QJsonObject LastRequest() const { return Requests().last().toObject(); }
-
-    QString baseUrl;
-
-private:
-    QProcess process;
-    QTemporaryFile log;
-};
+const QByteArray Email = StandIn::Email;
+const QByteArray Password = StandIn::Password;
+const QString SampleData = StandIn::SampleData();
 
 // The names of the header lines that the client chooses, in the order sent.
 QStringList ChosenHeaderNames(const QJsonObject &request)
@@ -136,63 +48,6 @@ QByteArray ReadAll(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-QString RandomApiKey()
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString key;
-    for (int i = 0; i < 64; ++i)
-        key += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(62)]);
-    return key;
-}
-
-// Collects what this process writes to standard output and standard error, and
-// the toolkit's messages, while it lives.
-class OutputCapture
-{
-public:
-    OutputCapture()
-    {
-        file.open();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        savedOut = dup(1);
-        savedErr = dup(2);
-        dup2(file.handle(), 1);
-        dup2(file.handle(), 2);
-        messages().clear();
-        previousHandler = qInstallMessageHandler(Collect);
-    }
-
-    QByteArray Finish()
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        dup2(savedOut, 1);
-        dup2(savedErr, 2);
-        close(savedOut);
-        close(savedErr);
-        qInstallMessageHandler(previousHandler);
-        file.seek(0);
-        return file.readAll() + messages().toUtf8();
-    }
-
-private:
-    static QString &messages()
-    {
-        static QString collected;
-        return collected;
-    }
-    static void Collect(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        messages() += message + QLatin1Char('\n');
-    }
-
-    QTemporaryFile file;
-    int savedOut = -1;
-    int savedErr = -1;
-    QtMessageHandler previousHandler = nullptr;
-};
 
 } // namespace
 
@@ -250,7 +105,7 @@ void CloudClientTest::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
     QCoreApplication::setApplicationName(QStringLiteral("Tabulo"));
-    apiKey = RandomApiKey();
+    apiKey = StandIn::RandomApiKey();
     QVERIFY2(standIn.Start(apiKey), "the stand-in service did not start (python3 on PATH?)");
 }
 
@@ -691,7 +546,7 @@ void CloudClientTest::tls()
 
 void CloudClientTest::noSecretInAnyOutput()
 {
-    OutputCapture capture;
+    CapturedOutput capture;
     QStringList errors;
     {
         CloudClient client;

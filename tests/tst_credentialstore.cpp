@@ -1,16 +1,13 @@
 #include "cloud/credentialstore.h"
+#include "storeentry.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <qt5keychain/keychain.h>
 
 namespace {
 
@@ -22,38 +19,6 @@ const char WithoutStoreVariable[] = "TABULO_TEST_WITHOUT_STORE";
     if (!storeAvailable)                                                          \
     QSKIP("No Secret Service is reachable (run through tools/test.sh)")
 
-// Runs a job on the store directly, so the test sees the store itself.
-QKeychain::Error Run(QKeychain::Job &job)
-{
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    job.setKey(RememberedSignIn::StoreKey());
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    return job.error();
-}
-
-QString StoredPassword()
-{
-    QKeychain::ReadPasswordJob job(RememberedSignIn::StoreService());
-    return Run(job) == QKeychain::NoError ? job.textData() : QString();
-}
-
-void ForgetStoredPassword()
-{
-    QKeychain::DeletePasswordJob job(RememberedSignIn::StoreService());
-    Run(job);
-}
-
-bool StoreAnswers()
-{
-    QKeychain::ReadPasswordJob job(RememberedSignIn::StoreService());
-    const QKeychain::Error error = Run(job);
-    return error == QKeychain::NoError || error == QKeychain::EntryNotFound;
-}
-
 QVariant SettingsValue(const QString &key)
 {
     return QSettings(RememberedSignIn::SettingsPath(), QSettings::IniFormat).value(key);
@@ -62,22 +27,6 @@ QVariant SettingsValue(const QString &key)
 void SetSettingsValue(const QString &key, const QString &value)
 {
     QSettings(RememberedSignIn::SettingsPath(), QSettings::IniFormat).setValue(key, value);
-}
-
-// The files below `folder` that hold `secret` in UTF-8 or in the local encoding.
-QStringList FilesHolding(const QString &folder, const QString &secret)
-{
-    QStringList holding;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray content = file.readAll();
-        if (content.contains(secret.toUtf8()) || content.contains(secret.toLocal8Bit()))
-            holding << file.fileName();
-    }
-    return holding;
 }
 
 } // namespace
@@ -110,20 +59,20 @@ void CredentialStoreTest::initTestCase()
     QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
     // Its own entry in the store, so that a developer's remembered password survives the test.
     QCoreApplication::setApplicationName(QStringLiteral("Tabulo Test"));
-    storeAvailable = StoreAnswers();
+    storeAvailable = StoreEntry::Answers();
 }
 
 void CredentialStoreTest::init()
 {
     QFile::remove(RememberedSignIn::SettingsPath());
     if (storeAvailable)
-        ForgetStoredPassword();
+        StoreEntry::Forget();
 }
 
 void CredentialStoreTest::cleanupTestCase()
 {
     if (storeAvailable)
-        ForgetStoredPassword();
+        StoreEntry::Forget();
 }
 
 void CredentialStoreTest::passwordIsKeptInTheStore_data()
@@ -140,7 +89,7 @@ void CredentialStoreTest::passwordIsKeptInTheStore()
     RememberedSignIn::Remember(Email, password);
     QCOMPARE(RememberedSignIn::Email(), Email);
     QCOMPARE(RememberedSignIn::Password(), password);
-    QCOMPARE(StoredPassword(), password);
+    QCOMPARE(StoreEntry::Read(), password);
     QVERIFY(!SettingsValue(QStringLiteral("Cloud/pw")).isValid());
     QVERIFY(QFile::exists(RememberedSignIn::SettingsPath()));
     QCOMPARE(FilesHolding(home.path(), password), QStringList());
@@ -154,7 +103,7 @@ void CredentialStoreTest::fallbackPasswordMovesIntoTheStore()
 
     RememberedSignIn::Remember(Email, QStringLiteral("from an older version"));
     QVERIFY(!SettingsValue(QStringLiteral("Cloud/pw")).isValid());
-    QCOMPARE(StoredPassword(), QStringLiteral("from an older version"));
+    QCOMPARE(StoreEntry::Read(), QStringLiteral("from an older version"));
     QCOMPARE(RememberedSignIn::Password(), QStringLiteral("from an older version"));
     QCOMPARE(FilesHolding(home.path(), QStringLiteral("from an older version")), QStringList());
 }

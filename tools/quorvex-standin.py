@@ -28,10 +28,13 @@ starts with PREFIX, or for all of them without --only:
 Control requests (no key, no token), for tests:
     GET /__stats      {"counts": {path: n}, "requests": [{method, path, headers, body}]}
     GET /__control?misbehave=MODE&only=PREFIX    (misbehave=none: behave again)
-    GET /__reset      forget counts and requests, behave again
+    GET /__control?expiry=CODE:DATE        list experiment CODE with that expiry date
+    GET /__control?participants=CODE:N     serve a run-time information file of N lines
+    GET /__reset      forget counts, requests and changed experiments, behave again
 """
 
 import argparse
+import copy
 import io
 import json
 import secrets
@@ -76,6 +79,8 @@ class Service:
                 self.rt_infos[code] = (folder / "rt_info").read_bytes()
             if (folder / "results").is_dir():
                 self.archives[code] = build_archive(folder / "results")
+        self.original_experiments = copy.deepcopy(self.experiments)
+        self.original_rt_infos = dict(self.rt_infos)
         self.lock = threading.Lock()
         self.sessions = {}
         self.counts = {}
@@ -101,6 +106,26 @@ class Service:
             self.requests.clear()
             self.misbehave = None
             self.only = None
+            self.experiments = copy.deepcopy(self.original_experiments)
+            self.rt_infos = dict(self.original_rt_infos)
+
+    def change_experiment(self, setting, value):
+        """Applies "CODE:VALUE" of an expiry or participants control; False if unusable."""
+        code_text, _, text = value.partition(":")
+        try:
+            code = int(code_text)
+        except ValueError:
+            return False
+        with self.lock:
+            if code not in self.experiments:
+                return False
+            if setting == "expiry":
+                self.experiments[code]["expiry_date"] = text
+                return True
+            if not text.isdigit():
+                return False
+            self.rt_infos[code] = b"participant\t0\n" * int(text)
+            return True
 
     def mode_for(self, route):
         with self.lock:
@@ -209,13 +234,18 @@ class Handler(BaseHTTPRequestHandler):
             self.service.reset()
             return json_answer(200, {"success": True})
         if url.path == "/__control":
-            query = parse_qs(url.query)
-            mode = query.get("misbehave", ["none"])[0]
-            if mode != "none" and mode not in MODES:
-                return failure(400, "unknown mode")
-            with self.service.lock:
-                self.service.misbehave = None if mode == "none" else mode
-                self.service.only = query.get("only", [None])[0]
+            query = parse_qs(url.query, keep_blank_values=True)
+            for setting in ("expiry", "participants"):
+                for value in query.get(setting, []):
+                    if not self.service.change_experiment(setting, value):
+                        return failure(400, f"unusable {setting}")
+            if "misbehave" in query:
+                mode = query["misbehave"][0] or "none"
+                if mode != "none" and mode not in MODES:
+                    return failure(400, "unknown mode")
+                with self.service.lock:
+                    self.service.misbehave = None if mode == "none" else mode
+                    self.service.only = query.get("only", [None])[0] or None
             return json_answer(200, {"success": True})
         return failure(404, "Not found.")
 

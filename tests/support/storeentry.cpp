@@ -1,0 +1,63 @@
+#include "storeentry.h"
+
+#include "cloud/credentialstore.h"
+
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+
+#include <qt5keychain/keychain.h>
+
+namespace {
+
+QKeychain::Error Run(QKeychain::Job &job)
+{
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    job.setKey(RememberedSignIn::StoreKey());
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+    return job.error();
+}
+
+} // namespace
+
+namespace StoreEntry {
+
+bool Answers()
+{
+    QKeychain::ReadPasswordJob job(RememberedSignIn::StoreService());
+    const QKeychain::Error error = Run(job);
+    return error == QKeychain::NoError || error == QKeychain::EntryNotFound;
+}
+
+QString Read()
+{
+    QKeychain::ReadPasswordJob job(RememberedSignIn::StoreService());
+    return Run(job) == QKeychain::NoError ? job.textData() : QString();
+}
+
+void Forget()
+{
+    QKeychain::DeletePasswordJob job(RememberedSignIn::StoreService());
+    Run(job);
+}
+
+} // namespace StoreEntry
+
+QStringList FilesHolding(const QString &folder, const QString &secret)
+{
+    QStringList holding;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray content = file.readAll();
+        if (content.contains(secret.toUtf8()) || content.contains(secret.toLocal8Bit()))
+            holding << file.fileName();
+    }
+    return holding;
+}

@@ -1,0 +1,954 @@
+// The Cloud tab of the main window: signing in, the experiment chooser, viewing
+// and exporting an experiment's data, the files kept or closed as the tabs
+// change, and the remembered sign-in. Runs against the local stand-in service.
+
+#include "app/mainwindow.h"
+#include "capturedoutput.h"
+#include "cloud/cloudclient.h"
+#include "cloud/credentialstore.h"
+#include "datafile/datafile.h"
+#include "standin.h"
+#include "storeentry.h"
+#include "ui_mainwindow.h"
+#include "windowfixture.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QTest>
+#include <QTextDocumentFragment>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Email = QString::fromLatin1(StandIn::Email);
+const QString Password = QString::fromLatin1(StandIn::Password);
+// The password as INI and JSON files would escape it.
+const QString EscapedPassword = QStringLiteral("tab\\\"ulo\\\\pass");
+const QStringList ExperimentNames{"Stroop colour naming", "Flanker arrows", "Pilot",
+                                  "Not started yet"};
+const QStringList StroopFiles{"P01.txt", "P02.txt", "P03.txt"};
+const QString NoDataYet = QStringLiteral("No data collected yet");
+const QString WarningPage = QStringLiteral("page_will_override_local_files");
+
+QString Page(const QStackedWidget *stack)
+{
+    return stack->currentWidget()->objectName();
+}
+
+QStringList Names(const QListWidget *list)
+{
+    QStringList names;
+    for (int row = 0; row < list->count(); ++row)
+        names << list->item(row)->text();
+    return names;
+}
+
+QStringList Sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+QStringList FileNames(const MainWindow &window)
+{
+    QStringList names;
+    for (const DataFile *file : window.Files())
+        names << QFileInfo(file->path()).fileName();
+    return names;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString DaysFromToday(int days)
+{
+    return QDate::currentDate().addDays(days).toString(Qt::ISODate);
+}
+
+QVariant SettingsValue(const QString &key)
+{
+    return QSettings(RememberedSignIn::SettingsPath(), QSettings::IniFormat).value(key);
+}
+
+void SetSettingsValue(const QString &key, const QString &value)
+{
+    QSettings(RememberedSignIn::SettingsPath(), QSettings::IniFormat).setValue(key, value);
+}
+
+// A loopback address where nothing listens: a port that was free a moment ago.
+QString UnreachableBaseUrl()
+{
+    const int socketHandle = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(socketHandle, reinterpret_cast<sockaddr *>(&address), length);
+    getsockname(socketHandle, reinterpret_cast<sockaddr *>(&address), &length);
+    close(socketHandle);
+    return QStringLiteral("http://127.0.0.1:%1/api/").arg(ntohs(address.sin_port));
+}
+
+void SignIn(Ui::MainWindow &ui, const QString &email = Email, const QString &password = Password)
+{
+    ui.tab_cloud_or_local_files->setCurrentIndex(0);
+    ui.edit_subscriber_email->setText(email);
+    ui.edit_subscriber_pwd->setText(password);
+    ui.btn_connect_to_cloud->click();
+}
+
+// Opens one local data file of four trials per experiment name: local1.txt, local2.txt ...
+bool OpenLocalFiles(WindowFixture &fixture, const QStringList &experiments)
+{
+    QStringList paths;
+    for (const QString &experiment : experiments)
+        paths << fixture.WriteStudyFile(QStringLiteral("local%1.txt").arg(paths.size() + 1),
+                                        experiment, 4);
+    return fixture.window().OpenFiles(paths);
+}
+
+void ChooseExperiment(WindowFixture &fixture, qint32 code)
+{
+    const QVector<CloudExperiment> &experiments = fixture.window().Cloud().experiments();
+    for (int row = 0; row < experiments.size(); ++row) {
+        if (experiments[row].code == code)
+            fixture.ui().list_of_cloud_experiments->setCurrentRow(row);
+    }
+}
+
+QString ExperimentData(qint32 code)
+{
+    return CloudClient::ExperimentFolder(code) + QStringLiteral("/data/");
+}
+
+QString ArchiveOf(qint32 code)
+{
+    return CloudClient::ExperimentFolder(code) + QStringLiteral("/data.zip");
+}
+
+void DoubleClick(QListWidget *list, int row)
+{
+    list->scrollToItem(list->item(row));
+    const QPoint centre = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    // A widget's double click event stands for the second press.
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+void ActivateRefreshLink(Ui::MainWindow &ui)
+{
+    QMetaObject::invokeMethod(ui.label_participants_refresh, "linkActivated",
+                              Q_ARG(QString, QStringLiteral("refresh")));
+}
+
+// QSKIP leaves the function it stands in, so it cannot sit in a helper.
+#define SKIP_WITHOUT_STORE()                                                                       \
+    if (!storeAvailable)                                                                           \
+    QSKIP("No Secret Service is reachable (run through tools/test.sh)")
+
+} // namespace
+
+class CloudPanelTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void signInWithoutExperiments();
+    void signInShowsLastExperiment();
+    void experimentInformation_data();
+    void experimentInformation();
+    void failedSignIn_data();
+    void failedSignIn();
+    void secondConnectDuringSignInIsIgnored();
+    void unreadableAnswerAfterSignIn_data();
+    void unreadableAnswerAfterSignIn();
+
+    void localTabClosesCloudFiles();
+    void localTabKeepsLocalFiles();
+    void cloudTabWhileSignedInClosesFiles();
+    void signInKeepsLocalFilesUntilViewData();
+    void localListDrivesFocusOnLocalTab();
+    void signOutKeepsFilesAndEdits();
+
+    void viewDataOpensUnpackedFiles_data();
+    void viewDataOpensUnpackedFiles();
+    void viewDataAgain_data();
+    void viewDataAgain();
+    void viewDataWithoutUsableArchive_data();
+    void viewDataWithoutUsableArchive();
+    void noDataFilesMessages_data();
+    void noDataFilesMessages();
+    void exportCopiesArchive_data();
+    void exportCopiesArchive();
+    void exportBeforeDownloadWritesNothing_data();
+    void exportBeforeDownloadWritesNothing();
+    void refreshRecounts_data();
+    void refreshRecounts();
+
+    void signInIsRemembered();
+    void startUpFillsSignIn_data();
+    void startUpFillsSignIn();
+    void fallbackPasswordMovesIntoStore();
+    void noSecretInAnyOutput();
+
+private:
+    void UseStandIn(const QString &baseUrl, const QString &key);
+    void ViewData(WindowFixture &fixture, qint32 code);
+
+    QString apiKey;
+    StandIn standIn;
+    bool storeAvailable = false;
+};
+
+void CloudPanelTest::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tabulo Cloud Panel Test"));
+    apiKey = StandIn::RandomApiKey();
+    QVERIFY2(standIn.Start(apiKey), "the stand-in service did not start (python3 on PATH?)");
+    storeAvailable = StoreEntry::Answers();
+}
+
+void CloudPanelTest::init()
+{
+    standIn.Control(QStringLiteral("/__reset"));
+    UseStandIn(standIn.baseUrl, apiKey);
+    qputenv("TABULO_CONNECT_TIMEOUT", "2");
+    qputenv("TABULO_STALL_TIMEOUT", "1");
+}
+
+void CloudPanelTest::cleanupTestCase()
+{
+    // The windows named the application "Tabulo": that is the entry they used.
+    if (storeAvailable)
+        StoreEntry::Forget();
+}
+
+void CloudPanelTest::UseStandIn(const QString &baseUrl, const QString &key)
+{
+    qputenv("TABULO_API_BASE_URL", baseUrl.toUtf8());
+    qputenv("TABULO_API_KEY", key.toUtf8());
+}
+
+// Signs in, chooses the experiment and presses View Data.
+void CloudPanelTest::ViewData(WindowFixture &fixture, qint32 code)
+{
+    if (Page(fixture.ui().stack_cloud) != QLatin1String("page_cloud_options"))
+        SignIn(fixture.ui());
+    ChooseExperiment(fixture, code);
+    fixture.ui().btn_select_xpt->click();
+}
+
+void CloudPanelTest::signInWithoutExperiments()
+{
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    SignIn(ui, QStringLiteral("new@example.org"), QStringLiteral("no-experiments-yet"));
+    QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_options"));
+    QCOMPARE(Page(ui.stack_xpt_info), QStringLiteral("page_no_published_experiments"));
+    QCOMPARE(Page(ui.stack_login_progress), QStringLiteral("page_blank"));
+    QCOMPARE(ui.list_of_cloud_experiments->count(), 0);
+    QCOMPARE(ui.list_of_cloud_experiments->currentRow(), -1);
+    QCOMPARE(ui.label_current_user->text(), QStringLiteral("new@example.org"));
+}
+
+void CloudPanelTest::signInShowsLastExperiment()
+{
+    standIn.SetExpiry(7, DaysFromToday(12));
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    SignIn(ui);
+    QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_options"));
+    QCOMPARE(Page(ui.stack_login_progress), QStringLiteral("page_blank"));
+    QCOMPARE(Page(ui.stack_local_or_cloud_info), QStringLiteral("page_quorvex_cloud_logo"));
+    QCOMPARE(Names(ui.list_of_cloud_experiments), ExperimentNames);
+    QCOMPARE(ui.list_of_cloud_experiments->currentRow(), 3);
+    QCOMPARE(ui.label_current_user->text(), Email);
+    // Every experiment was counted once on the way.
+    for (qint32 code : {3, 11, 0, 7})
+        QCOMPARE(standIn.Count(QStringLiteral("user/v1/download-rtinfo-file/%1").arg(code)), 1);
+    QList<quint32> counts;
+    for (const CloudExperiment &experiment : fixture.window().Cloud().experiments())
+        counts << experiment.participantCount;
+    QCOMPARE(counts, QList<quint32>({3, 2, 1, 0}));
+
+    // The last experiment, without participants and twelve days to go.
+    QCOMPARE(Page(ui.stack_xpt_info), QStringLiteral("page_xpt_info"));
+    QCOMPARE(ui.label_participants_refresh->text(), NoDataYet);
+    QCOMPARE(ui.label_days_remaining->text(), QStringLiteral("12"));
+    QCOMPARE(ui.label_exp_days_remaining->text(), QStringLiteral("days remaining"));
+    QVERIFY(!ui.btn_select_xpt->isEnabled());
+}
+
+void CloudPanelTest::experimentInformation_data()
+{
+    QTest::addColumn<qint32>("code");
+    QTest::addColumn<QString>("expiry");
+    QTest::addColumn<int>("served"); // lines of its run-time information file; -1: the sample's
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("numberShown");
+    QTest::addColumn<bool>("refreshLink");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<bool>("daysShown");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("buttons");
+
+    const QString info = QStringLiteral("page_xpt_info");
+    const QString remaining = QStringLiteral("days remaining");
+    const QString ended = QStringLiteral("Experiment has ended");
+    QTest::newRow("no participants, ended")
+        << 7 << DaysFromToday(-30) << -1 << QStringLiteral("page_experiment_has_no_data") << "0"
+        << false << false << "-30" << false << ended << false;
+    QTest::newRow("no participants, running")
+        << 7 << DaysFromToday(30) << -1 << info << "0" << false << false << "30" << true
+        << remaining << false;
+    QTest::newRow("no participants, expiring today")
+        << 7 << DaysFromToday(0) << -1 << info << "0" << false << false << "0" << true << remaining
+        << false;
+    QTest::newRow("participants, ended")
+        << 11 << DaysFromToday(-400) << -1 << info << "2" << true << true << "-400" << false
+        << ended << true;
+    QTest::newRow("participants, ended yesterday")
+        << 11 << DaysFromToday(-1) << -1 << info << "2" << true << true << "-1" << false << ended
+        << true;
+    QTest::newRow("participants, expiring today")
+        << 3 << DaysFromToday(0) << -1 << info << "3" << true << true << "0" << true << remaining
+        << true;
+    QTest::newRow("participants, running")
+        << 0 << DaysFromToday(1) << -1 << info << "1" << true << true << "1" << true << remaining
+        << true;
+    QTest::newRow("unreadable expiry date counts as today")
+        << 3 << QStringLiteral("31/12/2030") << -1 << info << "3" << true << true << "0" << true
+        << remaining << true;
+    QTest::newRow("empty run-time information file")
+        << 0 << DaysFromToday(5) << 0 << info << "0" << false << false << "5" << true << remaining
+        << false;
+}
+
+void CloudPanelTest::experimentInformation()
+{
+    QFETCH(qint32, code);
+    QFETCH(QString, expiry);
+    QFETCH(int, served);
+    QFETCH(QString, page);
+    QFETCH(QString, number);
+    QFETCH(bool, numberShown);
+    QFETCH(bool, refreshLink);
+    QFETCH(QString, days);
+    QFETCH(bool, daysShown);
+    QFETCH(QString, ending);
+    QFETCH(bool, buttons);
+    standIn.SetExpiry(code, expiry);
+    if (served >= 0)
+        standIn.SetParticipants(code, served);
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    SignIn(ui);
+    ChooseExperiment(fixture, code);
+
+    QCOMPARE(Page(ui.stack_xpt_info), page);
+    QCOMPARE(ui.label_num_participants->text(), number);
+    QCOMPARE(!ui.label_num_participants->isHidden(), numberShown);
+    QCOMPARE(ui.label_days_remaining->text(), days);
+    QCOMPARE(!ui.label_days_remaining->isHidden(), daysShown);
+    QCOMPARE(ui.label_exp_days_remaining->text(), ending);
+    QCOMPARE(ui.btn_select_xpt->isEnabled(), buttons);
+    QCOMPARE(ui.btn_export->isEnabled(), buttons);
+    const QString refresh = ui.label_participants_refresh->text();
+    if (!refreshLink) {
+        QCOMPARE(refresh, NoDataYet);
+        return;
+    }
+    QVERIFY(refresh.contains(QStringLiteral("<a href=\"refresh\">")));
+    QCOMPARE(QTextDocumentFragment::fromHtml(refresh).toPlainText(),
+             QStringLiteral("participants (refresh)"));
+}
+
+void CloudPanelTest::failedSignIn_data()
+{
+    QTest::addColumn<QString>("baseUrl");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("misbehave");
+    QTest::newRow("wrong password") << standIn.baseUrl << apiKey << "wrong" << QString();
+    QTest::newRow("wrong API key") << standIn.baseUrl << "another key" << Password << QString();
+    QTest::newRow("service unreachable") << UnreachableBaseUrl() << apiKey << Password << QString();
+    QTest::newRow("no configuration") << QString() << QString() << Password << QString();
+    QTest::newRow("service error") << standIn.baseUrl << apiKey << Password << "status500";
+    QTest::newRow("answer stalls") << standIn.baseUrl << apiKey << Password << "stall";
+}
+
+void CloudPanelTest::failedSignIn()
+{
+    QFETCH(QString, baseUrl);
+    QFETCH(QString, key);
+    QFETCH(QString, password);
+    QFETCH(QString, misbehave);
+    UseStandIn(baseUrl, key);
+    if (!misbehave.isEmpty())
+        standIn.Misbehave(misbehave, QStringLiteral("user/v1/login"));
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    SignIn(ui, Email, password);
+
+    QCOMPARE(Page(ui.stack_login_progress), QStringLiteral("page_error_connecting"));
+    QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_login"));
+    QCOMPARE(ui.edit_subscriber_email->text(), Email);
+    QCOMPARE(ui.edit_subscriber_pwd->text(), password);
+    QCOMPARE(ui.list_of_cloud_experiments->count(), 0);
+    QVERIFY(!SettingsValue(QStringLiteral("Cloud/email")).isValid());
+    // Nobody is signed in: coming back to the Cloud tab shows the form again.
+    ui.tab_cloud_or_local_files->setCurrentIndex(1);
+    ui.tab_cloud_or_local_files->setCurrentIndex(0);
+    QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_login"));
+}
+
+// A double click on Connect: the second click arrives while the first sign-in
+// is under way and must not start another one inside it, which would list
+// every experiment twice.
+void CloudPanelTest::secondConnectDuringSignInIsIgnored()
+{
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    // Tall enough for the whole sign-in form, so that a click can hit the button.
+    fixture.window().resize(fixture.window().minimumSizeHint().expandedTo(QSize(1200, 900)));
+    ui.tab_cloud_or_local_files->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    QPushButton *connectButton = ui.btn_connect_to_cloud;
+    QVERIFY(!connectButton->rect().isEmpty());
+    bool posted = false;
+    connect(ui.stack_login_progress, &QStackedWidget::currentChanged, this, [&](int page) {
+        if (page != 2 || posted)
+            return;
+        posted = true;
+        const QPointF centre = connectButton->rect().center();
+        QCoreApplication::postEvent(connectButton,
+                                    new QMouseEvent(QEvent::MouseButtonPress, centre, Qt::LeftButton,
+                                                    Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(connectButton,
+                                    new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    });
+    SignIn(ui);
+    QCoreApplication::processEvents();
+    QVERIFY(posted);
+    QCOMPARE(Names(ui.list_of_cloud_experiments), ExperimentNames);
+    QCOMPARE(standIn.Count(QStringLiteral("user/v1/login")), 1);
+    QVERIFY(connectButton->isEnabled());
+}
+
+void CloudPanelTest::unreadableAnswerAfterSignIn_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QStringList>("experiments");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("cloudTabPage"); // when the Cloud tab is chosen again
+    QTest::newRow("experiment list")
+        << "user/v1/get-all-experiments" << QStringList() << "page_no_published_experiments"
+        << Email << "page_cloud_options";
+    // Without a profile nobody counts as signed in.
+    QTest::newRow("profile") << "user/v1/profile" << ExperimentNames << "page_xpt_info" << QString()
+                             << "page_cloud_login";
+}
+
+void CloudPanelTest::unreadableAnswerAfterSignIn()
+{
+    QFETCH(QString, route);
+    QFETCH(QStringList, experiments);
+    QFETCH(QString, page);
+    QFETCH(QString, user);
+    QFETCH(QString, cloudTabPage);
+    standIn.Misbehave(QStringLiteral("status500"), route);
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    SignIn(ui);
+    QCOMPARE(Page(ui.stack_login_progress), QStringLiteral("page_blank"));
+    QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_options"));
+    QCOMPARE(Names(ui.list_of_cloud_experiments), experiments);
+    QCOMPARE(ui.list_of_cloud_experiments->currentRow(), experiments.size() - 1);
+    QCOMPARE(Page(ui.stack_xpt_info), page);
+    QCOMPARE(ui.label_current_user->text(), user);
+
+    ui.tab_cloud_or_local_files->setCurrentIndex(1);
+    ui.tab_cloud_or_local_files->setCurrentIndex(0);
+    QCOMPARE(Page(ui.stack_cloud), cloudTabPage);
+}
+
+void CloudPanelTest::localTabClosesCloudFiles()
+{
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    ViewData(fixture, 3);
+    QCOMPARE(fixture.window().Files().size(), size_t(3));
+
+    ui.tab_cloud_or_local_files->setCurrentIndex(1);
+    QVERIFY(fixture.window().Files().empty());
+    QCOMPARE(ui.fileNamesList->count(), 0);
+    QCOMPARE(ui.list_cloud_filenames->count(), 0);
+    QVERIFY(!fixture.focused());
+    QCOMPARE(Page(ui.stack_local_or_cloud_info), QStringLiteral("page_drop_local_files"));
+    QCOMPARE(ui.rawDataView->model(),
+             static_cast<QAbstractItemModel *>(fixture.window().PlaceholderModel()));
+    QVERIFY(!ui.actionRemove_Selected_Files->isEnabled());
+    // The unpacked files stay on disk for the next View Data.
+    QCOMPARE(Sorted(QDir(ExperimentData(3)).entryList(QDir::Files)), StroopFiles);
+}
+
+void CloudPanelTest::localTabKeepsLocalFiles()
+{
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    QVERIFY(OpenLocalFiles(fixture, {"Local", "Local"}));
+
+    ui.tab_cloud_or_local_files->setCurrentIndex(0);
+    QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_login"));
+    QCOMPARE(Page(ui.stack_warn_if_overriding_local_files), WarningPage);
+    QCOMPARE(Page(ui.stack_local_or_cloud_info), QStringLiteral("page_quorvex_cloud_logo"));
+    QCOMPARE(Page(ui.stack_cloud_options), QStringLiteral("page_cloud_options_btn"));
+    QCOMPARE(FileNames(fixture.window()), QStringList({"local1.txt", "local2.txt"}));
+
+    ui.tab_cloud_or_local_files->setCurrentIndex(1);
+    QCOMPARE(FileNames(fixture.window()), QStringList({"local1.txt", "local2.txt"}));
+    QCOMPARE(Names(ui.fileNamesList), QStringList({"local1.txt", "local2.txt"}));
+    QCOMPARE(Page(ui.stack_local_or_cloud_info), QStringLiteral("page_experiment_selected"));
+    QCOMPARE(Page(ui.stack_cloud_options), QStringLiteral("page_cloud_options_blank"));
+    QCOMPARE(fixture.focused(), fixture.window().Files()[0]);
+}
+
+void CloudPanelTest::cloudTabWhileSignedInClosesFiles()
+{
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    SignIn(ui);
+    ui.tab_cloud_or_local_files->setCurrentIndex(1);
+    QVERIFY(OpenLocalFiles(fixture, {"Local"}));
+    QCOMPARE(fixture.window().Files().size(), size_t(1));
+
+    ui.tab_cloud_or_local_files->setCurrentIndex(0);
+    QVERIFY(fixture.window().Files().empty());
+    QCOMPARE(ui.fileNamesList->count(), 0);
+    QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_options"));
+    QCOMPARE(Page(ui.stack_local_or_cloud_info), QStringLiteral("page_quorvex_cloud_logo"));
+    QVERIFY(QFile::exists(fixture.files.Path(QStringLiteral("local1.txt"))));
+}
+
+void CloudPanelTest::signInKeepsLocalFilesUntilViewData()
+{
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    QVERIFY(OpenLocalFiles(fixture, {"Local"}));
+    ui.tab_cloud_or_local_files->setCurrentIndex(0);
+    QCOMPARE(Page(ui.stack_warn_if_overriding_local_files), WarningPage);
+    QCOMPARE(FileNames(fixture.window()), QStringList({"local1.txt"}));
+
+    SignIn(ui);
+    QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_options"));
+    QCOMPARE(FileNames(fixture.window()), QStringList({"local1.txt"}));
+
+    ChooseExperiment(fixture, 3);
+    ui.btn_select_xpt->click();
+    QCOMPARE(Sorted(FileNames(fixture.window())), StroopFiles);
+    QCOMPARE(Sorted(Names(ui.list_cloud_filenames)), StroopFiles);
+}
+
+// Once the cloud list drove the focus, the Local tab's list must drive it
+// again when local files are opened there.
+void CloudPanelTest::localListDrivesFocusOnLocalTab()
+{
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    SignIn(ui);
+    ui.tab_cloud_or_local_files->setCurrentIndex(1);
+    ui.tab_cloud_or_local_files->setCurrentIndex(0);
+    ui.tab_cloud_or_local_files->setCurrentIndex(1);
+    QVERIFY(OpenLocalFiles(fixture, {"One", "Two"}));
+    QCOMPARE(fixture.focused(), fixture.window().Files()[0]);
+
+    ui.fileNamesList->setCurrentRow(1);
+    QCOMPARE(fixture.focused(), fixture.window().Files()[1]);
+    QCOMPARE(ui.label_xpt_filename->text(), QStringLiteral("Two"));
+}
+
+void CloudPanelTest::signOutKeepsFilesAndEdits()
+{
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    QVERIFY(OpenLocalFiles(fixture, {"Local"}));
+    SignIn(ui);
+    QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_options"));
+
+    ui.btn_sign_out->click();
+    QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_login"));
+    QCOMPARE(Page(ui.stack_warn_if_overriding_local_files), WarningPage);
+    QCOMPARE(ui.edit_subscriber_email->text(), Email);
+    QCOMPARE(ui.edit_subscriber_pwd->text(), Password);
+    QCOMPARE(FileNames(fixture.window()), QStringList({"local1.txt"}));
+    QCOMPARE(fixture.focused(), fixture.window().Files()[0]);
+
+    // Signed out for good: the Cloud tab keeps offering the sign-in form.
+    ui.tab_cloud_or_local_files->setCurrentIndex(1);
+    ui.tab_cloud_or_local_files->setCurrentIndex(0);
+    QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_login"));
+    QCOMPARE(FileNames(fixture.window()), QStringList({"local1.txt"}));
+}
+
+void CloudPanelTest::viewDataOpensUnpackedFiles_data()
+{
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("View Data button") << false;
+    QTest::newRow("double click on the experiment") << true;
+}
+
+void CloudPanelTest::viewDataOpensUnpackedFiles()
+{
+    QFETCH(bool, doubleClick);
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    SignIn(ui);
+    if (doubleClick) {
+        DoubleClick(ui.list_of_cloud_experiments, 0);
+    } else {
+        ChooseExperiment(fixture, 3);
+        ui.btn_select_xpt->click();
+    }
+
+    QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_files"));
+    const QStringList shown = Names(ui.list_cloud_filenames);
+    QCOMPARE(Sorted(shown), StroopFiles);
+    QCOMPARE(Names(ui.fileNamesList), shown);
+    QCOMPARE(FileNames(fixture.window()), shown);
+    for (const DataFile *file : fixture.window().Files()) {
+        const QString name = QFileInfo(file->path()).fileName();
+        QCOMPARE(file->path(), QDir(ExperimentData(3)).absoluteFilePath(name));
+        QCOMPARE(ReadAll(file->path()),
+                 ReadAll(StandIn::SampleData() + QStringLiteral("/3/results/") + name));
+    }
+    QCOMPARE(ui.list_cloud_filenames->currentRow(), 0);
+    QCOMPARE(fixture.focused(), fixture.window().Files()[0]);
+    QCOMPARE(ui.label_xpt_filename->text(), QStringLiteral("Stroop colour naming"));
+    QCOMPARE(Page(ui.stack_local_or_cloud_info), QStringLiteral("page_experiment_selected"));
+    QCOMPARE(Page(ui.stack_cloud_options), QStringLiteral("page_cloud_options_btn"));
+    QVERIFY(ui.actionRemove_Selected_Files->isEnabled());
+
+    // The cloud list drives the focus now, the hidden local list does not.
+    ui.list_cloud_filenames->setCurrentRow(2);
+    QCOMPARE(fixture.focused(), fixture.window().Files()[2]);
+    ui.fileNamesList->setCurrentRow(1);
+    QCOMPARE(fixture.focused(), fixture.window().Files()[2]);
+
+    // The options button closes them and returns to the chooser.
+    ui.btn_cloud_options->click();
+    QVERIFY(fixture.window().Files().empty());
+    QCOMPARE(ui.list_cloud_filenames->count(), 0);
+    QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_options"));
+    QCOMPARE(Page(ui.stack_local_or_cloud_info), QStringLiteral("page_quorvex_cloud_logo"));
+}
+
+void CloudPanelTest::viewDataAgain_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("downloads");
+    QTest::newRow("unchanged participant count") << QString() << 1;
+    QTest::newRow("an unpacked file removed") << "remove P02.txt" << 2;
+    QTest::newRow("a participant more") << "one participant more" << 2;
+}
+
+void CloudPanelTest::viewDataAgain()
+{
+    QFETCH(QString, change);
+    QFETCH(int, downloads);
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    ViewData(fixture, 3);
+    QCOMPARE(Sorted(FileNames(fixture.window())), StroopFiles);
+    ui.btn_cloud_options->click();
+
+    if (change == QLatin1String("remove P02.txt")) {
+        QVERIFY(QFile::remove(ExperimentData(3) + QStringLiteral("P02.txt")));
+    } else if (!change.isEmpty()) {
+        standIn.SetParticipants(3, 4);
+        ActivateRefreshLink(ui);
+        QCOMPARE(ui.label_num_participants->text(), QStringLiteral("4"));
+    }
+    ui.btn_select_xpt->click();
+    QCOMPARE(standIn.Count(QStringLiteral("user/v1/download-result/3")), downloads);
+    QCOMPARE(Sorted(FileNames(fixture.window())), StroopFiles);
+}
+
+void CloudPanelTest::viewDataWithoutUsableArchive_data()
+{
+    QTest::addColumn<qint32>("code");
+    QTest::addColumn<QString>("misbehave");
+    QTest::newRow("no archive on the service") << 7 << QString();
+    QTest::newRow("archive that is no ZIP file") << 3 << "garbage";
+    QTest::newRow("archive cut short") << 3 << "cut";
+}
+
+void CloudPanelTest::viewDataWithoutUsableArchive()
+{
+    QFETCH(qint32, code);
+    QFETCH(QString, misbehave);
+    standIn.SetParticipants(code, 2);
+    if (!misbehave.isEmpty())
+        standIn.Misbehave(misbehave, QStringLiteral("user/v1/download-result"));
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    ViewData(fixture, code);
+
+    QVERIFY(fixture.window().Files().empty());
+    QCOMPARE(ui.list_cloud_filenames->count(), 0);
+    QCOMPARE(QDir(ExperimentData(code)).entryList(QDir::Files), QStringList());
+    // An empty list of files to open asks for local files, as the Open command does.
+    QCOMPARE(fixture.prompts.asked.size(), 1);
+    QVERIFY(fixture.prompts.asked.first().startsWith(QStringLiteral("Select Files to Add|")));
+    QVERIFY(fixture.prompts.messages.isEmpty());
+}
+
+void CloudPanelTest::noDataFilesMessages_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("View Data") << "view" << "No data files to view!";
+    QTest::newRow("Export") << "export" << "No data files to export!";
+}
+
+void CloudPanelTest::noDataFilesMessages()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    SignIn(ui);
+    ChooseExperiment(fixture, 7);
+    QVERIFY(!ui.btn_select_xpt->isEnabled());
+    if (command == QLatin1String("view")) {
+        DoubleClick(ui.list_of_cloud_experiments, 3);
+    } else {
+        fixture.window().ExportDataZip();
+    }
+
+    QCOMPARE(fixture.prompts.messages.size(), 1);
+    QCOMPARE(fixture.prompts.messages.first().text, message);
+    QVERIFY(!fixture.prompts.messages.first().parent);
+    QVERIFY(fixture.prompts.asked.isEmpty());
+    QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_options"));
+    QVERIFY(fixture.window().Files().empty());
+    QCOMPARE(standIn.Count(QStringLiteral("user/v1/download-result/7")), 0);
+}
+
+void CloudPanelTest::exportCopiesArchive_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("new target") << false;
+    QTest::newRow("existing target replaced") << true;
+}
+
+void CloudPanelTest::exportCopiesArchive()
+{
+    QFETCH(bool, targetExists);
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    ViewData(fixture, 3);
+    ui.btn_cloud_options->click();
+    const QString target = fixture.files.Path(QStringLiteral("exported.zip"));
+    if (targetExists)
+        fixture.files.Write(QStringLiteral("exported.zip"), QByteArray(100000, 'x'));
+
+    fixture.prompts.saveAnswers.enqueue(target);
+    ui.btn_export->click();
+    QCOMPARE(fixture.prompts.asked,
+             QStringList({"Export Data Files|Stroop colour naming|Zip (*.zip)"}));
+    const QByteArray archive = ReadAll(ArchiveOf(3));
+    QVERIFY(archive.startsWith("PK"));
+    QCOMPARE(ReadAll(target), archive);
+    QVERIFY(fixture.prompts.messages.isEmpty());
+    QCOMPARE(standIn.Count(QStringLiteral("user/v1/download-result/3")), 1);
+}
+
+void CloudPanelTest::exportBeforeDownloadWritesNothing_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("no target yet") << false;
+    QTest::newRow("existing target left alone") << true;
+}
+
+void CloudPanelTest::exportBeforeDownloadWritesNothing()
+{
+    QFETCH(bool, targetExists);
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    SignIn(ui);
+    ChooseExperiment(fixture, 3);
+    const QString target = fixture.files.Path(QStringLiteral("exported.zip"));
+    if (targetExists)
+        fixture.files.Write(QStringLiteral("exported.zip"), "kept");
+
+    fixture.prompts.saveAnswers.enqueue(target);
+    ui.btn_export->click();
+    QCOMPARE(fixture.prompts.asked.size(), 1);
+    QCOMPARE(QFile::exists(target), targetExists);
+    if (targetExists)
+        QCOMPARE(ReadAll(target), QByteArray("kept"));
+    QVERIFY(!QFile::exists(ArchiveOf(3)));
+    QVERIFY(fixture.prompts.messages.isEmpty());
+}
+
+void CloudPanelTest::refreshRecounts_data()
+{
+    QTest::addColumn<int>("served");
+    QTest::addColumn<QString>("misbehave");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("buttons");
+    QTest::newRow("more participants") << 5 << QString() << "5" << true;
+    QTest::newRow("no participants any more") << 0 << QString() << "0" << false;
+    // The last good run-time information file stays and is counted again.
+    QTest::newRow("service unreachable") << 5 << "refuse" << "3" << true;
+}
+
+void CloudPanelTest::refreshRecounts()
+{
+    QFETCH(int, served);
+    QFETCH(QString, misbehave);
+    QFETCH(QString, number);
+    QFETCH(bool, buttons);
+    standIn.SetExpiry(3, DaysFromToday(9));
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    SignIn(ui);
+    ChooseExperiment(fixture, 3);
+    QCOMPARE(ui.label_num_participants->text(), QStringLiteral("3"));
+
+    standIn.SetParticipants(3, served);
+    if (!misbehave.isEmpty())
+        standIn.Misbehave(misbehave);
+    ActivateRefreshLink(ui);
+    QCOMPARE(standIn.Count(QStringLiteral("user/v1/download-rtinfo-file/3")), 2);
+    QCOMPARE(Page(ui.stack_xpt_info), QStringLiteral("page_xpt_info"));
+    QCOMPARE(ui.label_num_participants->text(), number);
+    QCOMPARE(fixture.window().Cloud().experiments().at(0).participantCount, number.toUInt());
+    QCOMPARE(ui.btn_select_xpt->isEnabled(), buttons);
+    QCOMPARE(ui.btn_export->isEnabled(), buttons);
+    QCOMPARE(ui.label_days_remaining->text(), QStringLiteral("9"));
+}
+
+void CloudPanelTest::signInIsRemembered()
+{
+    SKIP_WITHOUT_STORE();
+    WindowFixture fixture;
+    StoreEntry::Forget();
+    SignIn(fixture.ui());
+    QCOMPARE(Page(fixture.ui().stack_cloud), QStringLiteral("page_cloud_options"));
+
+    QCOMPARE(SettingsValue(QStringLiteral("Cloud/email")).toString(), Email);
+    QVERIFY(!SettingsValue(QStringLiteral("Cloud/pw")).isValid());
+    QCOMPARE(StoreEntry::Read(), Password);
+    QVERIFY(CloudClient::AppDataFolder().startsWith(fixture.files.Folder()));
+    QVERIFY(QFile::exists(RememberedSignIn::SettingsPath()));
+    for (const QString &secret : {Password, EscapedPassword})
+        QCOMPARE(FilesHolding(fixture.files.Folder(), secret), QStringList());
+}
+
+void CloudPanelTest::startUpFillsSignIn_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("nothing remembered") << QString() << QString() << QString() << QString();
+    QTest::newRow("password in the store")
+        << Email << "from the store" << QString() << "from the store";
+    QTest::newRow("password only under Cloud/pw")
+        << Email << QString() << "from an older version" << "from an older version";
+    QTest::newRow("the store wins over Cloud/pw") << Email << "current" << "stale" << "current";
+}
+
+void CloudPanelTest::startUpFillsSignIn()
+{
+    QFETCH(QString, email);
+    QFETCH(QString, stored);
+    QFETCH(QString, fallback);
+    QFETCH(QString, password);
+    if (!stored.isEmpty())
+        SKIP_WITHOUT_STORE();
+    WindowFixture fixture;
+    StoreEntry::Forget();
+    if (!stored.isEmpty())
+        RememberedSignIn::Remember(email, stored);
+    if (!email.isEmpty())
+        SetSettingsValue(QStringLiteral("Cloud/email"), email);
+    if (!fallback.isEmpty())
+        SetSettingsValue(QStringLiteral("Cloud/pw"), fallback);
+
+    const MainWindow next;
+    QCOMPARE(next.Form()->edit_subscriber_email->text(), email);
+    QCOMPARE(next.Form()->edit_subscriber_pwd->text(), password);
+}
+
+void CloudPanelTest::fallbackPasswordMovesIntoStore()
+{
+    SKIP_WITHOUT_STORE();
+    WindowFixture fixture;
+    StoreEntry::Forget();
+    SetSettingsValue(QStringLiteral("Cloud/email"), Email);
+    SetSettingsValue(QStringLiteral("Cloud/pw"), Password);
+    {
+        MainWindow next;
+        Ui::MainWindow &ui = *next.Form();
+        QCOMPARE(ui.edit_subscriber_email->text(), Email);
+        QCOMPARE(ui.edit_subscriber_pwd->text(), Password);
+        ui.tab_cloud_or_local_files->setCurrentIndex(0);
+        ui.btn_connect_to_cloud->click();
+        QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_options"));
+    }
+    QVERIFY(!SettingsValue(QStringLiteral("Cloud/pw")).isValid());
+    QCOMPARE(SettingsValue(QStringLiteral("Cloud/email")).toString(), Email);
+    QCOMPARE(StoreEntry::Read(), Password);
+    for (const QString &secret : {Password, EscapedPassword})
+        QCOMPARE(FilesHolding(fixture.files.Folder(), secret), QStringList());
+
+    const MainWindow after;
+    QCOMPARE(after.Form()->edit_subscriber_pwd->text(), Password);
+}
+
+void CloudPanelTest::noSecretInAnyOutput()
+{
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    fixture.prompts.saveAnswers.enqueue(fixture.files.Path(QStringLiteral("exported.zip")));
+    CapturedOutput capture;
+    {
+        SignIn(ui, Email, QStringLiteral("wrong"));
+        SignIn(ui);
+        ViewData(fixture, 3);
+        ui.btn_cloud_options->click();
+        ui.btn_export->click();
+        ActivateRefreshLink(ui);
+        ui.btn_sign_out->click();
+        standIn.Misbehave(QStringLiteral("garbage"));
+        SignIn(ui);
+        const MainWindow next;
+    }
+    const QByteArray output = capture.Finish();
+    QVERIFY(!output.contains(Password.toUtf8()));
+    QVERIFY(!output.contains(EscapedPassword.toUtf8()));
+    QVERIFY(!output.contains(apiKey.toUtf8()));
+}
+
+QTEST_MAIN(CloudPanelTest)
+#include "tst_cloudpanel.moc"
