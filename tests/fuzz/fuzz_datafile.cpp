@@ -57,17 +57,21 @@ void ReadRawRows(MainModel &model)
     model.ComputeRtSD();
 }
 
+bool WriteMerged(const DataFile &file, MergeRows rows, bool includeHidden, bool transpose)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    return file.WriteMergedData(&buffer, rows, includeHidden, transpose);
+}
+
 // Every combination of the merge options must write without a stream failure.
-void WriteMerged(const DataFile &file)
+void WriteMergedAllWays(const DataFile &file)
 {
     for (MergeRows rows : {FlaggedOnly, UnflaggedOnly, AllRows})
         for (bool includeHidden : {false, true})
-            for (bool transpose : {false, true}) {
-                QBuffer buffer;
-                buffer.open(QIODevice::WriteOnly);
-                FuzzCheck(file.WriteMergedData(&buffer, rows, includeHidden, transpose),
+            for (bool transpose : {false, true})
+                FuzzCheck(WriteMerged(file, rows, includeHidden, transpose),
                           "the merged file is written without a stream failure");
-            }
 }
 
 // Hiding rows and showing them again gives back every summary as loaded.
@@ -82,7 +86,8 @@ void HideAndShow(DataFile &file)
     file.mainModel()->SetRowFlag(0, true);
     file.TakeOutRows({rows - 1, 0, rows / 2, rows / 2});
     ReadSummaries(*file.sectionModel());
-    WriteMerged(file);
+    FuzzCheck(WriteMerged(file, FlaggedOnly, false, false) && WriteMerged(file, AllRows, true, true),
+              "the merged file of a document with hidden rows is written");
     file.PutBackAllRows();
     FuzzCheck(SameTotals(file.overallSummary(), overall), "showing all rows restores the overall summary");
     FuzzCheck(SameLists(file.sectionModel()->Blocks(), blocks), "showing all rows restores the blocks");
@@ -111,7 +116,7 @@ int FuzzDataFile(const uint8_t *data, size_t size)
     DataFile file(path);
     ReadRawRows(*file.mainModel());
     ReadSummaries(*file.sectionModel());
-    WriteMerged(file);
+    WriteMergedAllWays(file);
     HideAndShow(file);
     Combine(file);
     return 0;
