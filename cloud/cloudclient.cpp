@@ -1,10 +1,11 @@
 #include "cloud/cloudclient.h"
 
+#include "cloud/cloudanswers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonValue>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -91,24 +91,6 @@ void SelectMethod(CURL *handle, RequestMethod method)
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE");
         break;
     }
-}
-
-// Reads a JSON number as an unsigned 64-bit count, truncating toward zero and
-// clamping to the range instead of overflowing.
-quint64 ToUnsigned64(const QJsonValue &value)
-{
-    const double number = value.toDouble();
-    if (!(number > 0))
-        return 0;
-    if (number >= 18446744073709551616.0)
-        return std::numeric_limits<quint64>::max();
-    return quint64(number);
-}
-
-// "is_terminated" and "set_password" count only when they are the number 1.
-bool IsOne(const QJsonValue &value)
-{
-    return value.toInt() == 1;
 }
 
 quint32 CountLineFeeds(const QString &path)
@@ -210,7 +192,8 @@ QJsonObject CloudClient::SendRequest(const QString &path, const RequestParameter
         Fail(QString::fromUtf8(curl_easy_strerror(result)));
     curl_slist_free_all(headers);
     curl_easy_cleanup(handle);
-    const QJsonObject answer = QJsonDocument::fromJson(QByteArray(buffer.data)).object();
+    const QJsonObject answer =
+        CloudAnswers::Parse(QByteArray::fromRawData(buffer.data, int(buffer.length)));
     std::free(buffer.data);
     return answer;
 }
@@ -253,60 +236,20 @@ void CloudClient::DownloadToFile(const QString &path, qint32 code, const QString
 bool CloudClient::Login(const QByteArray &email, const QByteArray &password)
 {
     const RequestParameters parameters{{"email", email}, {"password", password}};
-    const QJsonObject answer = SendRequest(QLatin1String(LoginPath), parameters, RequestMethod::Post);
-    const bool success = answer.value(QLatin1String("success")).toBool();
-    m_authHeader.clear();
-    if (success)
-        m_authHeader = "Authorization: Bearer "
-            + answer.value(QLatin1String("data")).toObject().value(QLatin1String("access_token"))
-                  .toString().toUtf8();
-    return success;
+    return CloudAnswers::ReadLogin(
+        SendRequest(QLatin1String(LoginPath), parameters, RequestMethod::Post), m_authHeader);
 }
 
 bool CloudClient::GetProfile(CloudProfile &profile)
 {
-    const QJsonObject answer = SendRequest(QLatin1String(ProfilePath), {}, RequestMethod::Get);
-    if (!answer.value(QLatin1String("success")).toBool())
-        return false;
-    const QJsonObject data = answer.value(QLatin1String("data")).toObject();
-    profile.name = data.value(QLatin1String("name")).toString();
-    profile.email = data.value(QLatin1String("email")).toString();
-    profile.setPassword = IsOne(data.value(QLatin1String("set_password")));
-    profile.delegatesCount = data.value(QLatin1String("delegates_count")).toInt();
-    const QJsonObject subscription = data.value(QLatin1String("current_subscription")).toObject();
-    profile.numberOfDelegates = subscription.value(QLatin1String("number_of_delegates")).toInt();
-    profile.limitPackage = ToUnsigned64(subscription.value(QLatin1String("limit_package")));
-    profile.uploadedExperimentsSize =
-        ToUnsigned64(subscription.value(QLatin1String("uploaded_experiments_size")));
-    profile.expiryDate = subscription.value(QLatin1String("expiry_date")).toString();
-    profile.isDelegate = data.value(QLatin1String("role")).toObject().value(QLatin1String("slug"))
-                             .toString() == QLatin1String("delegate");
-    const QJsonObject parent = data.value(QLatin1String("parent")).toObject();
-    profile.parentName = parent.value(QLatin1String("name")).toString();
-    profile.parentEmail = parent.value(QLatin1String("email")).toString();
-    return true;
+    return CloudAnswers::ReadProfile(
+        SendRequest(QLatin1String(ProfilePath), {}, RequestMethod::Get), profile);
 }
 
 bool CloudClient::GetAllExperiments()
 {
-    m_experiments.clear();
-    const QJsonObject answer = SendRequest(QLatin1String(ExperimentsPath), {}, RequestMethod::Get);
-    const bool success = answer.value(QLatin1String("success")).toBool();
-    if (!success)
-        return false;
-    const QJsonArray list = answer.value(QLatin1String("data")).toArray();
-    m_experiments.reserve(list.size());
-    for (const QJsonValue &element : list) {
-        const QJsonObject object = element.toObject();
-        CloudExperiment experiment;
-        experiment.code = object.value(QLatin1String("code")).toInt();
-        experiment.isTerminated = IsOne(object.value(QLatin1String("is_terminated")));
-        experiment.name = object.value(QLatin1String("name")).toString();
-        experiment.expiryDate = object.value(QLatin1String("expiry_date")).toString();
-        experiment.size = object.value(QLatin1String("size")).toInt();
-        m_experiments.append(experiment);
-    }
-    return true;
+    return CloudAnswers::ReadExperiments(
+        SendRequest(QLatin1String(ExperimentsPath), {}, RequestMethod::Get), m_experiments);
 }
 
 void CloudClient::DownloadRtInfo(qint32 code)

@@ -1,0 +1,21 @@
+// The libFuzzer entry of one target; TABULO_FUZZ_ENTRY names its function.
+#include "fuzzentries.h"
+
+#include "rawtable/resources.h"
+
+#include <QGuiApplication>
+
+// The program's models need an application object, as in the program; the
+// offscreen platform needs no display.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication application(*argc, *argv);
+    InitResources();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    return TABULO_FUZZ_ENTRY(data, size);
+}
