@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -114,6 +115,19 @@ qint64 Floor(const QStringList &paths, qint64 &bytes)
     return fields;
 }
 
+// Selects the top `count` rows of the view as one range. The selection is
+// cleared first: Qt compares an old selection of many ranges (Select Flagged
+// Rows leaves one per run of flagged rows) with the new one at a cost of
+// old ranges x intersections, which is not what is measured here.
+void SelectTopRows(QTableView *table, int count)
+{
+    QAbstractItemModel *view = table->model();
+    table->selectionModel()->clearSelection();
+    table->selectionModel()->select(
+        QItemSelection(view->index(0, 0), view->index(count - 1, view->columnCount() - 1)),
+        QItemSelectionModel::Select);
+}
+
 int RunSingle(const Options &options)
 {
     BenchPrompts prompts;
@@ -148,10 +162,7 @@ int RunSingle(const Options &options)
     Q_EMIT header->sectionClicked(rt);
     Report("sort by reaction time", rows, timer.nsecsElapsed() / 1e9, 0);
 
-    QAbstractItemModel *view = ui->rawDataView->model();
-    ui->rawDataView->selectionModel()->select(
-        QItemSelection(view->index(0, 0), view->index(int(rows / 2) - 1, view->columnCount() - 1)),
-        QItemSelectionModel::ClearAndSelect);
+    SelectTopRows(ui->rawDataView, int(rows / 2));
     timer.start();
     window.HideSelectedRows();
     Report("hide selected rows (half)", rows / 2, timer.nsecsElapsed() / 1e9, 0);
@@ -180,9 +191,7 @@ int RunSingle(const Options &options)
     Report("select flagged rows (a quarter)", model->CountFlaggedRows(), timer.nsecsElapsed() / 1e9, 0);
 
     const int toFlag = int(qMin<qint64>(100000, rows));
-    ui->rawDataView->selectionModel()->select(
-        QItemSelection(view->index(0, 0), view->index(toFlag - 1, view->columnCount() - 1)),
-        QItemSelectionModel::ClearAndSelect);
+    SelectTopRows(ui->rawDataView, toFlag);
     ui->actionFlag_Selection->setEnabled(true);
     timer.start();
     ui->actionFlag_Selection->trigger();
@@ -236,9 +245,17 @@ QVector<Row> RunChild(const QString &program, const Options &options, int files)
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(program, {QStringLiteral("--single"), study});
-    child.waitForFinished(-1);
+    // Each finished action is echoed at once, so that a long run shows progress.
+    QByteArray output;
+    while (child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(-1);
+        const QByteArray more = child.readAllStandardOutput();
+        std::fputs(more.constData(), stderr);
+        output += more;
+    }
+    output += child.readAllStandardOutput();
     QVector<Row> rows;
-    const QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n');
+    const QStringList lines = QString::fromLocal8Bit(output).split('\n');
     for (const QString &line : lines) {
         const QStringList f = line.split('\t');
         if (f.size() == 6 && f[0] == QLatin1String("ROW"))

@@ -28,15 +28,32 @@ QString CellInterner::Intern(QStringView text)
     return interned;
 }
 
+CellInterner &CellInterner::Shared()
+{
+    static CellInterner shared;
+    return shared;
+}
+
+// Before the table grows, strings no cell holds any more (their files were
+// closed) leave it; the table is sized for the rest.
 void CellInterner::Grow()
 {
     const QVector<QString> oldTable = std::move(table);
     const QVector<uint> oldHashes = std::move(hashes);
-    table = QVector<QString>(oldTable.size() * 2);
-    hashes = QVector<uint>(oldTable.size() * 2);
-    const int mask = table.size() - 1;
+    used = 0;
+    for (const QString &text : oldTable) {
+        if (!text.isNull() && !text.isDetached())
+            ++used;
+    }
+    int size = InitialSize;
+    while (used * 4 > size)
+        size *= 2;
+    table = QVector<QString>(size);
+    hashes = QVector<uint>(size);
+    const int mask = size - 1;
     for (int i = 0; i < oldTable.size(); ++i) {
-        if (oldTable[i].isNull())
+        // Detached: only the table holds it.
+        if (oldTable[i].isNull() || oldTable[i].isDetached())
             continue;
         int slot = int(oldHashes[i]) & mask;
         while (!table[slot].isNull())

@@ -240,9 +240,8 @@ void DataFile::ReadTable(LineReader &reader, const QString *titleLine1, QStringL
     // Column 0 is the "Flag" column; the file's columns follow it.
     const int last = titles.size() - 1;
     columns = QVector<DataColumn>(titles.size());
-    QVector<CellInterner> interners(titles.size());
     DataColumn *cells = columns.data();
-    CellInterner *interner = interners.data();
+    CellInterner &interner = CellInterner::Shared();
     QStringView line;
     while (reader.Next(line)) {
         int column = 1;
@@ -250,7 +249,7 @@ void DataFile::ReadTable(LineReader &reader, const QString *titleLine1, QStringL
         for (;;) {
             const int tab = line.indexOf(QLatin1Char('\t'), start);
             const int end = tab < 0 ? line.size() : tab;
-            cells[column].Append(interner[column].Intern(line.mid(start, end - start)));
+            cells[column].Append(interner.Intern(line.mid(start, end - start)));
             if (tab < 0 || column == last)
                 break;
             ++column;

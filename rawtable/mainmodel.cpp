@@ -72,6 +72,32 @@ QVector<int> Remaining(int count, const QVector<int> &sortedOut)
     return kept;
 }
 
+// Gathers cells into a large piece of text handed to the stream at once: a
+// stream takes one call per piece instead of one per cell and separator.
+class ChunkWriter
+{
+public:
+    explicit ChunkWriter(QTextStream &stream) : stream(stream) { text.reserve(ChunkLength + 1024); }
+    ~ChunkWriter() { stream << text; }
+    ChunkWriter(const ChunkWriter &) = delete;
+    ChunkWriter &operator=(const ChunkWriter &) = delete;
+
+    void Add(const QString &cell, QLatin1Char separator)
+    {
+        text += cell;
+        text += separator;
+        if (text.size() < ChunkLength)
+            return;
+        stream << text;
+        text.resize(0); // the reserved capacity stays
+    }
+
+private:
+    static const int ChunkLength = 64 * 1024;
+    QTextStream &stream;
+    QString text;
+};
+
 // The two title lines of a merged file: the upper and lower part of a title.
 QPair<QString, QString> TitleParts(const QString &title, bool afterReactionTime)
 {
@@ -93,7 +119,16 @@ MainModel::MainModel(QObject *parent, bool rowNumbersHidden)
     : BaseModel(parent), rowColors(5), rowNumbersHidden(rowNumbersHidden)
 {
     InitResources();
-    flagIcon = QIcon(QStringLiteral(":/img/flag.png"));
+}
+
+// A sorting proxy asks for two indices per comparison; the bounds are
+// checked here without the virtual calls of the general check.
+QModelIndex MainModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= MainModel::rowCount()
+        || column >= headers.size())
+        return QModelIndex();
+    return createIndex(row, column);
 }
 
 int MainModel::rowCount(const QModelIndex &parent) const
@@ -118,8 +153,12 @@ QVariant MainModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return shownColumns[column].cells[row];
     case Qt::DecorationRole:
-        if (column == 0 && shownFlags[row])
+        if (column == 0 && shownFlags[row]) {
+            // Loaded on first use: most documents of a study are never shown.
+            if (flagIcon.isNull())
+                flagIcon = QIcon(QStringLiteral(":/img/flag.png"));
             return flagIcon;
+        }
         return QVariant();
     case Qt::BackgroundRole: {
         const QColor color = BackgroundColor(row, column);
@@ -586,8 +625,9 @@ void MainModel::WriteMergedRows(QTextStream &stream, MergeRows rowSelection, boo
             if (c > 1)
                 stream << "\n";
             stream << QString(headers[c]).replace(QLatin1Char('\n'), QLatin1Char(' ')) << tab;
+            ChunkWriter chunk(stream);
             for (int row : written)
-                stream << allColumns[c].cells[row] << tab;
+                chunk.Add(allColumns[c].cells[row], tab);
         }
         return;
     }
@@ -603,9 +643,10 @@ void MainModel::WriteMergedRows(QTextStream &stream, MergeRows rowSelection, boo
             afterReactionTime = true;
     }
     stream << upper.join(tab) << "\n" << lower.join(tab) << "\n";
+    ChunkWriter chunk(stream);
     for (int row : written) {
         for (int c = 1; c < headers.size(); ++c)
-            stream << allColumns[c].cells[row] << tab;
-        stream << "\n";
+            chunk.Add(allColumns[c].cells[row], tab);
+        chunk.Add(QString(), QLatin1Char('\n'));
     }
 }

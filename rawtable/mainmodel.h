@@ -25,6 +25,8 @@ class MainModel : public BaseModel
 public:
     explicit MainModel(QObject *parent = nullptr, bool rowNumbersHidden = false);
 
+    QModelIndex index(int row, int column,
+                      const QModelIndex &parent = QModelIndex()) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -144,7 +146,7 @@ private:
     bool flagOverride = false;
     double rtMean = 0;
     double rtSD = 0;
-    QIcon flagIcon;
+    mutable QIcon flagIcon;
     bool ruleApplies = false;
     bool rowNumbersHidden = false;
     bool ruleFlagValue = false;

@@ -111,11 +111,12 @@ void ProxyModel::sort(int column, Qt::SortOrder order)
 
 const ProxyModel::SortKeys *ProxyModel::KeysFor(int column) const
 {
+    // Asked twice per comparison: the keys already made are found first.
+    if (keys.model && keys.column == column && keys.model == sourceModel())
+        return &keys;
     const MainModel *model = TextSource();
     if (!model || column < 0 || column >= model->columnCount())
         return nullptr;
-    if (keys.model == model && keys.column == column)
-        return &keys;
     const QVector<QString> &cells = model->ShownColumns()[column].cells;
     // While rows are being taken out the store still holds them.
     if (cells.size() != model->rowCount())
