@@ -8,10 +8,15 @@ const int InitialSize = 64;
 
 CellInterner::CellInterner() : table(InitialSize), hashes(InitialSize) {}
 
-QString CellInterner::Intern(QStringView text)
+const QString &CellInterner::Intern(QStringView text)
 {
+    static const QString empty;
     if (text.isEmpty())
-        return QString();
+        return empty;
+    // Grown before the new string goes in, so that the reference handed out
+    // stays valid until the next call.
+    if ((used + 1) * 2 > table.size())
+        Grow();
     const uint hash = qHash(text);
     const int mask = table.size() - 1;
     int slot = int(hash) & mask;
@@ -22,10 +27,8 @@ QString CellInterner::Intern(QStringView text)
     }
     table[slot] = text.toString();
     hashes[slot] = hash;
-    const QString interned = table[slot];
-    if (++used * 2 > table.size())
-        Grow();
-    return interned;
+    ++used;
+    return table[slot];
 }
 
 CellInterner &CellInterner::Shared()

@@ -17,7 +17,8 @@ public:
     static CellInterner &Shared();
 
     // The shared string equal to `text`; the empty text gives a null string.
-    QString Intern(QStringView text);
+    // The reference is valid until the next call: callers copy it.
+    const QString &Intern(QStringView text);
 
 private:
     void Grow();
