@@ -135,11 +135,18 @@ int RunSingle(const Options &options)
     const QStringList paths = StudyFiles(options.studyFolder);
     QElapsedTimer timer;
 
+    // The floor is the faster of two runs, so that a run that met a cold
+    // file cache or a busy machine does not flatter the actions.
     qint64 bytes = 0;
-    timer.start();
-    Floor(paths, bytes);
+    double floorSeconds = 0;
+    for (int run = 0; run < 2; ++run) {
+        timer.start();
+        Floor(paths, bytes);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        floorSeconds = run == 0 ? seconds : qMin(floorSeconds, seconds);
+    }
     const double megabytes = bytes / 1e6;
-    Report("floor (read and split)", 0, timer.nsecsElapsed() / 1e9, megabytes);
+    Report("floor (read and split)", 0, floorSeconds, megabytes);
 
     MainWindow window;
     window.show();
