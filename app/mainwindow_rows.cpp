@@ -66,9 +66,12 @@ void MainWindow::SelectRowsByFlag(bool flagged)
         if (bool(flags[row]) == flagged)
             viewRows.append(proxy->mapFromSource(model->index(row, 0)).row());
     }
-    ui->rawDataView->selectionModel()->select(RowRanges(viewRows, proxy),
-                                              QItemSelectionModel::ClearAndSelect
-                                                  | QItemSelectionModel::Rows);
+    // The ranges already span whole rows. Clearing first and selecting
+    // without row expansion spares the selection model its comparison of
+    // every old range with every new one.
+    QItemSelectionModel *selection = ui->rawDataView->selectionModel();
+    selection->clearSelection();
+    selection->select(RowRanges(viewRows, proxy), QItemSelectionModel::Select);
 }
 
 void MainWindow::FlagRow(const QModelIndex &index)

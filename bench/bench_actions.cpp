@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -114,6 +115,19 @@ qint64 Floor(const QStringList &paths, qint64 &bytes)
     return fields;
 }
 
+// Selects the top `count` rows of the view as one range. The selection is
+// cleared first: Qt compares an old selection of many ranges (Select Flagged
+// Rows leaves one per run of flagged rows) with the new one at a cost of
+// old ranges x intersections, which is not what is measured here.
+void SelectTopRows(QTableView *table, int count)
+{
+    QAbstractItemModel *view = table->model();
+    table->selectionModel()->clearSelection();
+    table->selectionModel()->select(
+        QItemSelection(view->index(0, 0), view->index(count - 1, view->columnCount() - 1)),
+        QItemSelectionModel::Select);
+}
+
 int RunSingle(const Options &options)
 {
     BenchPrompts prompts;
@@ -121,11 +135,18 @@ int RunSingle(const Options &options)
     const QStringList paths = StudyFiles(options.studyFolder);
     QElapsedTimer timer;
 
+    // The floor is the faster of two runs, so that a run that met a cold
+    // file cache or a busy machine does not flatter the actions.
     qint64 bytes = 0;
-    timer.start();
-    Floor(paths, bytes);
+    double floorSeconds = 0;
+    for (int run = 0; run < 2; ++run) {
+        timer.start();
+        Floor(paths, bytes);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        floorSeconds = run == 0 ? seconds : qMin(floorSeconds, seconds);
+    }
     const double megabytes = bytes / 1e6;
-    Report("floor (read and split)", 0, timer.nsecsElapsed() / 1e9, megabytes);
+    Report("floor (read and split)", 0, floorSeconds, megabytes);
 
     MainWindow window;
     window.show();
@@ -148,10 +169,7 @@ int RunSingle(const Options &options)
     Q_EMIT header->sectionClicked(rt);
     Report("sort by reaction time", rows, timer.nsecsElapsed() / 1e9, 0);
 
-    QAbstractItemModel *view = ui->rawDataView->model();
-    ui->rawDataView->selectionModel()->select(
-        QItemSelection(view->index(0, 0), view->index(int(rows / 2) - 1, view->columnCount() - 1)),
-        QItemSelectionModel::ClearAndSelect);
+    SelectTopRows(ui->rawDataView, int(rows / 2));
     timer.start();
     window.HideSelectedRows();
     Report("hide selected rows (half)", rows / 2, timer.nsecsElapsed() / 1e9, 0);
@@ -180,9 +198,7 @@ int RunSingle(const Options &options)
     Report("select flagged rows (a quarter)", model->CountFlaggedRows(), timer.nsecsElapsed() / 1e9, 0);
 
     const int toFlag = int(qMin<qint64>(100000, rows));
-    ui->rawDataView->selectionModel()->select(
-        QItemSelection(view->index(0, 0), view->index(toFlag - 1, view->columnCount() - 1)),
-        QItemSelectionModel::ClearAndSelect);
+    SelectTopRows(ui->rawDataView, toFlag);
     ui->actionFlag_Selection->setEnabled(true);
     timer.start();
     ui->actionFlag_Selection->trigger();
@@ -236,9 +252,17 @@ QVector<Row> RunChild(const QString &program, const Options &options, int files)
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(program, {QStringLiteral("--single"), study});
-    child.waitForFinished(-1);
+    // Each finished action is echoed at once, so that a long run shows progress.
+    QByteArray output;
+    while (child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(-1);
+        const QByteArray more = child.readAllStandardOutput();
+        std::fputs(more.constData(), stderr);
+        output += more;
+    }
+    output += child.readAllStandardOutput();
     QVector<Row> rows;
-    const QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n');
+    const QStringList lines = QString::fromLocal8Bit(output).split('\n');
     for (const QString &line : lines) {
         const QStringList f = line.split('\t');
         if (f.size() == 6 && f[0] == QLatin1String("ROW"))

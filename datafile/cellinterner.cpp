@@ -8,10 +8,15 @@ const int InitialSize = 64;
 
 CellInterner::CellInterner() : table(InitialSize), hashes(InitialSize) {}
 
-QString CellInterner::Intern(QStringView text)
+const QString &CellInterner::Intern(QStringView text)
 {
+    static const QString empty;
     if (text.isEmpty())
-        return QString();
+        return empty;
+    // Grown before the new string goes in, so that the reference handed out
+    // stays valid until the next call.
+    if ((used + 1) * 2 > table.size())
+        Grow();
     const uint hash = qHash(text);
     const int mask = table.size() - 1;
     int slot = int(hash) & mask;
@@ -22,21 +27,36 @@ QString CellInterner::Intern(QStringView text)
     }
     table[slot] = text.toString();
     hashes[slot] = hash;
-    const QString interned = table[slot];
-    if (++used * 2 > table.size())
-        Grow();
-    return interned;
+    ++used;
+    return table[slot];
 }
 
+CellInterner &CellInterner::Shared()
+{
+    static CellInterner shared;
+    return shared;
+}
+
+// Before the table grows, strings no cell holds any more (their files were
+// closed) leave it; the table is sized for the rest.
 void CellInterner::Grow()
 {
     const QVector<QString> oldTable = std::move(table);
     const QVector<uint> oldHashes = std::move(hashes);
-    table = QVector<QString>(oldTable.size() * 2);
-    hashes = QVector<uint>(oldTable.size() * 2);
-    const int mask = table.size() - 1;
+    used = 0;
+    for (const QString &text : oldTable) {
+        if (!text.isNull() && !text.isDetached())
+            ++used;
+    }
+    int size = InitialSize;
+    while (used * 4 > size)
+        size *= 2;
+    table = QVector<QString>(size);
+    hashes = QVector<uint>(size);
+    const int mask = size - 1;
     for (int i = 0; i < oldTable.size(); ++i) {
-        if (oldTable[i].isNull())
+        // Detached: only the table holds it.
+        if (oldTable[i].isNull() || oldTable[i].isDetached())
             continue;
         int slot = int(oldHashes[i]) & mask;
         while (!table[slot].isNull())

@@ -5,15 +5,20 @@
 #include <QStringView>
 #include <QVector>
 
-// Hands out one shared string per distinct cell text of a column, so that a
-// column of repeated codes, names and values costs one string per value.
+// Hands out one shared string per distinct cell text, so that columns of
+// repeated codes, names and values cost one string per value.
 class CellInterner
 {
 public:
     CellInterner();
 
+    // The interner all loaded files share: a value repeated across the files
+    // of a study is held once. Used from the thread that loads files only.
+    static CellInterner &Shared();
+
     // The shared string equal to `text`; the empty text gives a null string.
-    QString Intern(QStringView text);
+    // The reference is valid until the next call: callers copy it.
+    const QString &Intern(QStringView text);
 
 private:
     void Grow();

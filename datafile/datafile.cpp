@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -99,6 +100,59 @@ SummaryMap FinishedMap(QMap<QString, GroupList> &groups)
     return map;
 }
 
+// The entries of one summary list among the totals of hidden rows. Like
+// GroupList, it finds a cell it has seen by the address of its shared string.
+struct RemovedSlot
+{
+    QHash<QString, int> byName;
+    QHash<const QChar *, int> byCell;
+    const QChar *lastCell = nullptr;
+    int lastEntry = -1;
+
+    int EntryOf(const QString &cell, const SummaryLayout::Column &column,
+                QVector<RemovedTotals> &list)
+    {
+        const QChar *address = cell.constData();
+        if (address == lastCell && lastEntry >= 0)
+            return lastEntry;
+        auto known = byCell.constFind(address);
+        if (known == byCell.constEnd())
+            known = byCell.insert(address, EntryNamed(GroupName(cell), column, list));
+        lastCell = address;
+        lastEntry = known.value();
+        return lastEntry;
+    }
+
+    int EntryNamed(const QString &name, const SummaryLayout::Column &column,
+                   QVector<RemovedTotals> &list)
+    {
+        auto found = byName.constFind(name);
+        if (found != byName.constEnd())
+            return found.value();
+        RemovedTotals entry;
+        entry.name = name;
+        entry.kind = column.kind;
+        if (column.kind == TrialVariable || column.kind == OtherAfterRT)
+            entry.title = column.title;
+        list.append(entry);
+        return byName.insert(name, list.size() - 1).value();
+    }
+};
+
+QVector<RemovedTotals> InOrderOfFirstSight(const QVector<RemovedTotals> &list,
+                                           const QVector<qint64> &firstSeen)
+{
+    QVector<int> order(list.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&firstSeen](int a, int b) { return firstSeen[a] < firstSeen[b]; });
+    QVector<RemovedTotals> ordered;
+    ordered.reserve(list.size());
+    for (int entry : order)
+        ordered.append(list[entry]);
+    return ordered;
+}
+
 int BlockType(int type)
 {
     return type == SelfCorrect ? Correct : type;
@@ -186,9 +240,8 @@ void DataFile::ReadTable(LineReader &reader, const QString *titleLine1, QStringL
     // Column 0 is the "Flag" column; the file's columns follow it.
     const int last = titles.size() - 1;
     columns = QVector<DataColumn>(titles.size());
-    QVector<CellInterner> interners(titles.size());
     DataColumn *cells = columns.data();
-    CellInterner *interner = interners.data();
+    CellInterner &interner = CellInterner::Shared();
     QStringView line;
     while (reader.Next(line)) {
         int column = 1;
@@ -196,7 +249,7 @@ void DataFile::ReadTable(LineReader &reader, const QString *titleLine1, QStringL
         for (;;) {
             const int tab = line.indexOf(QLatin1Char('\t'), start);
             const int end = tab < 0 ? line.size() : tab;
-            cells[column].Append(interner[column].Intern(line.mid(start, end - start)));
+            cells[column].Append(interner.Intern(line.mid(start, end - start)));
             if (tab < 0 || column == last)
                 break;
             ++column;
@@ -331,12 +384,24 @@ QVector<RemovedTotals> DataFile::RemovedTotalsOfRows(const QVector<int> &allRows
 {
     // One slot per (kind, title) of a summary list; per slot, name to entry.
     QHash<QPair<int, QString>, int> slotOf;
-    QVector<QHash<QString, int>> entriesOf;
+    QVector<RemovedSlot> slotList;
     QVector<QVector<int>> slotsOfLayout(m_summaryLayouts.size());
     QVector<RemovedTotals> list;
+    QVector<qint64> firstSeen; // per entry: where in `allRows` it first appears
     const QVector<DataColumn> &columns = m_mainModel.AllColumns();
 
-    for (int row : allRows) {
+    // The rows are visited in store order: the cells are then read in
+    // sequence and neighbouring rows mostly meet the group seen last. The
+    // entries are put in the order of their first appearance at the end.
+    QVector<int> positionOf(m_mainModel.AllRowCount(), -1);
+    for (int position = 0; position < allRows.size(); ++position) {
+        const int row = allRows[position];
+        if (row >= 0 && row < positionOf.size() && positionOf[row] < 0)
+            positionOf[row] = position;
+    }
+    for (int row = 0; row < positionOf.size(); ++row) {
+        if (positionOf[row] < 0)
+            continue;
         const auto after = std::upper_bound(
             m_summaryLayouts.cbegin(), m_summaryLayouts.cend(), row,
             [](int r, const SummaryLayout &layout) { return r < layout.firstRow; });
@@ -351,8 +416,8 @@ QVector<RemovedTotals> DataFile::RemovedTotalsOfRows(const QVector<int> &allRows
                 const QPair<int, QString> key(column.kind, titled ? column.title : QString());
                 auto found = slotOf.constFind(key);
                 if (found == slotOf.constEnd()) {
-                    found = slotOf.insert(key, entriesOf.size());
-                    entriesOf.append(QHash<QString, int>());
+                    found = slotOf.insert(key, slotList.size());
+                    slotList.append(RemovedSlot());
                 }
                 layoutSlots.append(found.value());
             }
@@ -366,22 +431,16 @@ QVector<RemovedTotals> DataFile::RemovedTotalsOfRows(const QVector<int> &allRows
                            : 0;
         for (int i = 0; i < layout.columns.size(); ++i) {
             const SummaryLayout::Column &column = layout.columns[i];
-            const QString &name = GroupName(columns[column.column].cells[row]);
-            QHash<QString, int> &entries = entriesOf[layoutSlots[i]];
-            auto found = entries.constFind(name);
-            if (found == entries.constEnd()) {
-                found = entries.insert(name, list.size());
-                RemovedTotals entry;
-                entry.name = name;
-                entry.kind = column.kind;
-                if (column.kind == TrialVariable || column.kind == OtherAfterRT)
-                    entry.title = column.title;
-                list.append(entry);
-            }
-            list[found.value()].Count(column.kind == BlockName ? BlockType(type) : type, rt);
+            const QString &cell = columns[column.column].cells[row];
+            const int entry = slotList[layoutSlots[i]].EntryOf(cell, column, list);
+            const qint64 seen = (qint64(positionOf[row]) << 32) + i;
+            if (entry == firstSeen.size())
+                firstSeen.append(seen);
+            firstSeen[entry] = qMin(firstSeen[entry], seen);
+            list[entry].Count(column.kind == BlockName ? BlockType(type) : type, rt);
         }
     }
-    return list;
+    return InOrderOfFirstSight(list, firstSeen);
 }
 
 void DataFile::TakeOutRows(const QVector<int> &shownRows)

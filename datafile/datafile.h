@@ -55,6 +55,7 @@ public:
 
     // What the given rows of the row store contributed to the summaries,
     // taken out as the loader put them in (the file each row came from).
+    // A row listed twice counts once.
     QVector<RemovedTotals> RemovedTotalsOfRows(const QVector<int> &allRows) const;
     // Hide Selected Rows: hides the given shown rows and takes them out of
     // the summaries and the overall summary.

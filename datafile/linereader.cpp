@@ -5,10 +5,16 @@
 #include <QTextDecoder>
 
 namespace {
+// The first read is small, as a look at the header lines needs no more; the
+// reads then grow to a size that reads long files in few steps.
+const qint64 FirstChunkSize = 16 * 1024;
 const qint64 ChunkSize = 256 * 1024;
 }
 
-LineReader::LineReader(QIODevice *device, int lineLimit) : device(device), lineLimit(lineLimit) {}
+LineReader::LineReader(QIODevice *device, int lineLimit)
+    : device(device), lineLimit(lineLimit), chunkSize(FirstChunkSize)
+{
+}
 
 LineReader::~LineReader() = default;
 
@@ -50,7 +56,8 @@ QString LineReader::NextString()
 
 void LineReader::Fill()
 {
-    const QByteArray bytes = device ? device->read(ChunkSize) : QByteArray();
+    const QByteArray bytes = device ? device->read(chunkSize) : QByteArray();
+    chunkSize = qMin(chunkSize * 4, ChunkSize);
     if (bytes.isEmpty()) {
         atEnd = true;
         return;

@@ -34,6 +34,7 @@ private:
 
     QIODevice *device;
     int lineLimit;
+    qint64 chunkSize;
     std::unique_ptr<QTextDecoder> decoder;
     QString text;
     int position = 0;

@@ -27,7 +27,9 @@ public:
     void SetPressedColumn(int column) { pressedColumn = column; }
 
 private:
-    QVector<QIcon> sortIcons;
+    const QIcon &SortIcon(int state) const;
+
+    mutable QVector<QIcon> sortIcons;
     int sortState = 0;
     int sortColumn = -1;
     int pressedColumn = -1;

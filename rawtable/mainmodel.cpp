@@ -14,6 +14,22 @@ namespace {
 
 const QString KeyTitle = QStringLiteral("Key");
 
+// Above this many runs of removed rows HideRows announces one reset instead:
+// a sorting proxy does work in proportion to the whole table for every
+// removal it hears of.
+const int MaxAnnouncedRuns = 16;
+
+// The number of runs of consecutive values in `sorted` (ascending, distinct).
+int CountRuns(const QVector<int> &sorted)
+{
+    int runs = 0;
+    for (int i = 0; i < sorted.size(); ++i) {
+        if (i == 0 || sorted[i] != sorted[i - 1] + 1)
+            ++runs;
+    }
+    return runs;
+}
+
 QVector<int> CountingFrom(int first, int count)
 {
     QVector<int> indices(count);
@@ -56,6 +72,32 @@ QVector<int> Remaining(int count, const QVector<int> &sortedOut)
     return kept;
 }
 
+// Gathers cells into a large piece of text handed to the stream at once: a
+// stream takes one call per piece instead of one per cell and separator.
+class ChunkWriter
+{
+public:
+    explicit ChunkWriter(QTextStream &stream) : stream(stream) { text.reserve(ChunkLength + 1024); }
+    ~ChunkWriter() { stream << text; }
+    ChunkWriter(const ChunkWriter &) = delete;
+    ChunkWriter &operator=(const ChunkWriter &) = delete;
+
+    void Add(const QString &cell, QLatin1Char separator)
+    {
+        text += cell;
+        text += separator;
+        if (text.size() < ChunkLength)
+            return;
+        stream << text;
+        text.resize(0); // the reserved capacity stays
+    }
+
+private:
+    static const int ChunkLength = 64 * 1024;
+    QTextStream &stream;
+    QString text;
+};
+
 // The two title lines of a merged file: the upper and lower part of a title.
 QPair<QString, QString> TitleParts(const QString &title, bool afterReactionTime)
 {
@@ -77,7 +119,16 @@ MainModel::MainModel(QObject *parent, bool rowNumbersHidden)
     : BaseModel(parent), rowColors(5), rowNumbersHidden(rowNumbersHidden)
 {
     InitResources();
-    flagIcon = QIcon(QStringLiteral(":/img/flag.png"));
+}
+
+// A sorting proxy asks for two indices per comparison; the bounds are
+// checked here without the virtual calls of the general check.
+QModelIndex MainModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= MainModel::rowCount()
+        || column >= headers.size())
+        return QModelIndex();
+    return createIndex(row, column);
 }
 
 int MainModel::rowCount(const QModelIndex &parent) const
@@ -102,8 +153,12 @@ QVariant MainModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return shownColumns[column].cells[row];
     case Qt::DecorationRole:
-        if (column == 0 && shownFlags[row])
+        if (column == 0 && shownFlags[row]) {
+            // Loaded on first use: most documents of a study are never shown.
+            if (flagIcon.isNull())
+                flagIcon = QIcon(QStringLiteral(":/img/flag.png"));
             return flagIcon;
+        }
         return QVariant();
     case Qt::BackgroundRole: {
         const QColor color = BackgroundColor(row, column);
@@ -141,14 +196,27 @@ void MainModel::SetData(QStringList &newHeaders, QVector<DataColumn> &columns)
     shownFlags = allFlags;
     shownToAll = CountingFrom(0, AllRowCount());
     hiddenRowIndices.clear();
+    flaggedShownRows = 0;
     LocateSpecialColumns();
 }
 
 void MainModel::SetRowFlag(int row, bool value)
 {
+    WriteShownFlag(row, value);
+    Q_EMIT RowChanged(0);
+}
+
+void MainModel::WriteShownFlag(int row, bool value)
+{
+    flaggedShownRows += int(value) - int(shownFlags[row] != 0);
     shownFlags[row] = value;
     allFlags[shownToAll[row]] = value;
-    Q_EMIT RowChanged(0);
+}
+
+void MainModel::RecountFlaggedRows()
+{
+    flaggedShownRows = int(std::count_if(shownFlags.constBegin(), shownFlags.constEnd(),
+                                         [](char mark) { return mark != 0; }));
 }
 
 void MainModel::ChangeFlag(const QModelIndex &index)
@@ -163,7 +231,23 @@ void MainModel::HideRows(QVector<int> rows)
 {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const QVector<int> kept = Remaining(shownToAll.size(), rows);
+    if (CountRuns(rows) > MaxAnnouncedRuns) {
+        rowsKeptByReset = kept;
+        beginResetModel();
+        CompactShownStore(rows, kept);
+        endResetModel();
+        rowsKeptByReset.clear();
+    } else {
+        AnnounceRemovalRuns(rows);
+        CompactShownStore(rows, kept);
+        pending = PendingRemoval();
+    }
+    Q_EMIT RowChanged(1);
+}
 
+void MainModel::AnnounceRemovalRuns(const QVector<int> &rows)
+{
     pending = PendingRemoval();
     for (int i = 0; i < rows.size(); ++i) {
         if (i > 0 && rows[i] == rows[i - 1] + 1) {
@@ -187,9 +271,6 @@ void MainModel::HideRows(QVector<int> rows)
         pending.removed += pending.lengths[run];
         endRemoveRows();
     }
-    CompactShownStore(rows);
-    pending = PendingRemoval();
-    Q_EMIT RowChanged(1);
 }
 
 int MainModel::StoreRow(int row) const
@@ -211,13 +292,15 @@ int MainModel::StoreRow(int row) const
     return row + pending.removedBefore[low] - base + pending.lengths[low];
 }
 
-void MainModel::CompactShownStore(const QVector<int> &rows)
+void MainModel::CompactShownStore(const QVector<int> &rows, const QVector<int> &kept)
 {
     hiddenRowIndices.reserve(hiddenRowIndices.size() + rows.size());
-    for (int i = rows.size() - 1; i >= 0; --i)
+    for (int i = rows.size() - 1; i >= 0; --i) {
         hiddenRowIndices.append(shownToAll[rows[i]]);
+        if (shownFlags[rows[i]])
+            --flaggedShownRows;
+    }
 
-    const QVector<int> kept = Remaining(shownToAll.size(), rows);
     for (DataColumn &column : shownColumns)
         column.cells = Pick(column.cells, kept);
     shownFlags = Pick(shownFlags, kept);
@@ -236,6 +319,7 @@ void MainModel::ShowAllRows()
     beginInsertRows(QModelIndex(), rowCount(), AllRowCount() - 1);
     shownColumns = allColumns;
     shownFlags = allFlags;
+    RecountFlaggedRows();
     endInsertRows();
     shownToAll = CountingFrom(0, AllRowCount());
     AnnounceAllCells();
@@ -252,6 +336,7 @@ void MainModel::CopyRowStore(const MainModel &other)
     shownFlags = other.shownFlags;
     shownToAll = other.shownToAll;
     hiddenRowIndices = other.hiddenRowIndices;
+    flaggedShownRows = other.flaggedShownRows;
     LocateSpecialColumns();
     endResetModel();
 }
@@ -301,6 +386,7 @@ QVector<int> MainModel::Append(const MainModel &other)
 
     allFlags += other.allFlags;
     shownFlags += other.shownFlags;
+    flaggedShownRows += other.flaggedShownRows;
     LocateSpecialColumns();
     endResetModel();
     return mapping;
@@ -321,6 +407,7 @@ void MainModel::RebuildShownStore()
             column.cells = Pick(column.cells, shownToAll);
         shownFlags = Pick(allFlags, shownToAll);
     }
+    RecountFlaggedRows();
     endResetModel();
 }
 
@@ -357,8 +444,7 @@ int MainModel::HiddenRowCount() const
 
 int MainModel::CountFlaggedRows() const
 {
-    return int(std::count_if(shownFlags.constBegin(), shownFlags.constEnd(),
-                             [](char mark) { return mark != 0; }));
+    return flaggedShownRows;
 }
 
 double MainModel::ComputeRtMean()
@@ -418,14 +504,13 @@ void MainModel::RunRule(int column, Matches matches)
         ++count;
         if (!ruleApplies)
             continue;
-        shownFlags[row] = ruleFlagValue;
-        allFlags[shownToAll[row]] = ruleFlagValue;
+        WriteShownFlag(row, ruleFlagValue);
         if (runStart < 0)
             runStart = row;
     }
     if (runStart >= 0)
         AnnounceRows(runStart, rows - 1);
-    // One status refresh per run: a refresh counts every shown row.
+    // One status refresh per run rather than one per written flag.
     if (ruleApplies && count > 0)
         Q_EMIT RowChanged(0);
     Q_EMIT MatchesCounted(count);
@@ -540,8 +625,9 @@ void MainModel::WriteMergedRows(QTextStream &stream, MergeRows rowSelection, boo
             if (c > 1)
                 stream << "\n";
             stream << QString(headers[c]).replace(QLatin1Char('\n'), QLatin1Char(' ')) << tab;
+            ChunkWriter chunk(stream);
             for (int row : written)
-                stream << allColumns[c].cells[row] << tab;
+                chunk.Add(allColumns[c].cells[row], tab);
         }
         return;
     }
@@ -557,9 +643,10 @@ void MainModel::WriteMergedRows(QTextStream &stream, MergeRows rowSelection, boo
             afterReactionTime = true;
     }
     stream << upper.join(tab) << "\n" << lower.join(tab) << "\n";
+    ChunkWriter chunk(stream);
     for (int row : written) {
         for (int c = 1; c < headers.size(); ++c)
-            stream << allColumns[c].cells[row] << tab;
-        stream << "\n";
+            chunk.Add(allColumns[c].cells[row], tab);
+        chunk.Add(QString(), QLatin1Char('\n'));
     }
 }

@@ -25,6 +25,8 @@ class MainModel : public BaseModel
 public:
     explicit MainModel(QObject *parent = nullptr, bool rowNumbersHidden = false);
 
+    QModelIndex index(int row, int column,
+                      const QModelIndex &parent = QModelIndex()) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -54,6 +56,8 @@ public:
     bool ColumnIsEmpty(int column) const;
     int AllRowCount() const;
     int HiddenRowCount() const;
+    // Kept up to date by every change of a flag or of the shown store, so
+    // that the status line can ask after each flag.
     int CountFlaggedRows() const;
 
     double ComputeRtMean();
@@ -74,6 +78,11 @@ public:
     const QVector<char> &ShownFlags() const { return shownFlags; }
     const QVector<int> &ShownToAll() const { return shownToAll; }
     const QVector<int> &HiddenRowIndices() const { return hiddenRowIndices; }
+    // While HideRows announces its removal as one reset (many scattered
+    // rows): the rows that stay, as shown rows before the removal, ascending;
+    // the position in this list is the row's shown row afterwards. Empty at
+    // any other time. Sorting proxies keep their order through it.
+    const QVector<int> &RowsKeptByReset() const { return rowsKeptByReset; }
     const QVector<QColor> &RowColors() const { return rowColors; }
     bool ColorEntireRow() const { return colorEntireRow; }
     bool FlagOverride() const { return flagOverride; }
@@ -114,7 +123,11 @@ private:
 
     void LocateSpecialColumns();
     int StoreRow(int row) const;
-    void CompactShownStore(const QVector<int> &rows);
+    void AnnounceRemovalRuns(const QVector<int> &rows);
+    void AnnounceRemovalAsReset(const QVector<int> &rows);
+    void CompactShownStore(const QVector<int> &rows, const QVector<int> &kept);
+    void WriteShownFlag(int row, bool value);
+    void RecountFlaggedRows();
     void AnnounceAllCells();
     void AnnounceRows(int first, int last);
     QColor BackgroundColor(int row, int column) const;
@@ -133,13 +146,15 @@ private:
     bool flagOverride = false;
     double rtMean = 0;
     double rtSD = 0;
-    QIcon flagIcon;
+    mutable QIcon flagIcon;
     bool ruleApplies = false;
     bool rowNumbersHidden = false;
     bool ruleFlagValue = false;
     int errorCodeColumn = -1;
     int reactionTimeColumn = -1;
     PendingRemoval pending;
+    QVector<int> rowsKeptByReset;
+    int flaggedShownRows = 0;
 };
 
 #endif

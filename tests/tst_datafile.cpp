@@ -1,3 +1,4 @@
+#include "datafile/cellinterner.h"
 #include "datafile/datafile.h"
 #include "datafile/dataformat.h"
 #include "support/testfiles.h"
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void withoutCodeOrTimeColumns();
     void summaryLayoutIsRecorded();
     void repeatedCellsShareOneString();
+    void filesShareTheStringsOfEqualCells();
+    void sharedStringsOutliveThePoolGrowing();
     void modelsAreWired();
     void mergedDataPreamble_data();
     void mergedDataPreamble();
@@ -506,6 +509,38 @@ void DataFileTest::repeatedCellsShareOneString()
             QCOMPARE(cells[0].constData(), cells[1].constData());
     }
     QVERIFY(columns[3].cells[0].constData() != columns[3].cells[1].constData());
+}
+
+void DataFileTest::filesShareTheStringsOfEqualCells()
+{
+    TestFiles files;
+    DataFile first(files.Write("first.txt", KeyedHeader + Titles + "P1\tB1\tT1\tC\t512\n"));
+    DataFile second(files.Write("second.txt", KeyedHeader + Titles + "P2\tB1\tT9\tE\t512\n"));
+    const QVector<DataColumn> &a = first.mainModel()->AllColumns();
+    const QVector<DataColumn> &b = second.mainModel()->AllColumns();
+    for (int column = 1; column < a.size(); ++column) {
+        if (a[column].cells[0] == b[column].cells[0])
+            QVERIFY(a[column].cells[0].isSharedWith(b[column].cells[0]));
+        else
+            QVERIFY(!a[column].cells[0].isSharedWith(b[column].cells[0]));
+    }
+}
+
+// Texts still held by cells keep their one string while the pool grows and
+// lets go of texts nobody holds.
+void DataFileTest::sharedStringsOutliveThePoolGrowing()
+{
+    CellInterner &pool = CellInterner::Shared();
+    const QString kept = pool.Intern(u"kept across growth");
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 5000; ++i)
+            pool.Intern(QStringLiteral("dropped %1 %2").arg(round).arg(i));
+    }
+    QVERIFY(pool.Intern(u"kept across growth").isSharedWith(kept));
+    const QString again = pool.Intern(u"dropped 0 7");
+    QCOMPARE(again, QStringLiteral("dropped 0 7"));
+    QVERIFY(pool.Intern(u"dropped 0 7").isSharedWith(again));
+    QVERIFY(pool.Intern(u"").isNull());
 }
 
 void DataFileTest::modelsAreWired()

@@ -74,6 +74,10 @@ private Q_SLOTS:
     void appendCarriesFlagsAndHiddenRows();
     void appendSeveralFilesEqualsOneRebuild();
     void specialColumnsAfterAppend();
+    void flaggedCountFollowsEveryChange_data();
+    void flaggedCountFollowsEveryChange();
+    void scatteredHideIsOneReset_data();
+    void scatteredHideIsOneReset();
 };
 
 void MainModelTest::sortCycle_data()
@@ -488,3 +492,104 @@ void MainModelTest::specialColumnsAfterAppend()
 
 QTEST_MAIN(MainModelTest)
 #include "tst_mainmodel.moc"
+
+// The flagged count against a count of the shown marks, after each step of a
+// sequence: f<row> flags, u<row> unflags, h<row,row..> hides, s shows all,
+// r<low,high> applies the time-range rule, c appends a copy and rebuilds.
+void MainModelTest::flaggedCountFollowsEveryChange_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("flag and unflag") << QStringList{"f1", "f3", "f1", "u3", "u3", "f5"};
+    QTest::newRow("hide flagged and unflagged rows")
+        << QStringList{"f0", "f2", "f4", "h0,1", "h0", "f0"};
+    QTest::newRow("show all brings hidden marks back")
+        << QStringList{"f1", "f2", "h1,2,3", "s", "u1"};
+    QTest::newRow("rule over shown rows") << QStringList{"h0", "r3,7", "f0", "r1,9"};
+    QTest::newRow("scattered hide of many rows")
+        << QStringList{"f0", "f5", "f9", "f38", "h0,2,4,6,8,10,12,14,16,18,20,22,24,26,28,30,32,34,36,38"};
+    QTest::newRow("combined copy") << QStringList{"f1", "h2", "f6", "c", "h0", "s"};
+}
+
+void MainModelTest::flaggedCountFollowsEveryChange()
+{
+    QFETCH(QStringList, steps);
+    MainModel model;
+    QList<QStringList> rows;
+    for (int i = 0; i < 40; ++i)
+        rows << QStringList{QString::number(i)};
+    FillModel(model, {"Reaction\nTime"}, rows);
+    for (const QString &step : steps) {
+        QVector<int> numbers;
+        for (const QString &number : step.mid(1).split(',', Qt::SkipEmptyParts))
+            numbers.append(number.toInt());
+        switch (step[0].toLatin1()) {
+        case 'f': model.SetRowFlag(numbers[0], true); break;
+        case 'u': model.SetRowFlag(numbers[0], false); break;
+        case 'h': model.HideRows(numbers); break;
+        case 's': model.ShowAllRows(); break;
+        case 'r':
+            model.SetFlaggingOptions(0, 0);
+            model.SetFlagsTR(numbers[0], numbers[1]);
+            break;
+        case 'c': {
+            MainModel copy;
+            copy.CopyRowStore(model);
+            model.Append(copy);
+            model.RebuildShownStore();
+            break;
+        }
+        }
+        const int counted = int(std::count_if(model.ShownFlags().begin(), model.ShownFlags().end(),
+                                               [](char mark) { return mark != 0; }));
+        QCOMPARE(model.CountFlaggedRows(), counted);
+        VerifyStores(model);
+    }
+}
+
+void MainModelTest::scatteredHideIsOneReset_data()
+{
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("few runs are announced one by one") << 16 << false;
+    QTest::newRow("many runs are one reset") << 17 << true;
+    QTest::newRow("every other row of a large table") << 500 << true;
+}
+
+void MainModelTest::scatteredHideIsOneReset()
+{
+    QFETCH(int, runs);
+    QFETCH(bool, reset);
+    MainModel model;
+    FillModel(model, {"Name"}, NamedRows(2 * runs + 1));
+    model.SetRowFlag(1, true);
+    model.SetRowFlag(2, true);
+    QVector<int> hidden;
+    QStringList expected;
+    for (int row = 0; row < 2 * runs + 1; ++row) {
+        if (row % 2 == 1)
+            hidden.prepend(row);
+        else
+            expected << QStringLiteral("r%1").arg(row);
+    }
+    QVector<int> keptDuringReset;
+    connect(&model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [&] { keptDuringReset = model.RowsKeptByReset(); });
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &MainModel::RowChanged);
+    model.HideRows(hidden);
+    QCOMPARE(resets.count(), reset ? 1 : 0);
+    QCOMPARE(removals.count(), reset ? 0 : runs);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(model.RowsKeptByReset().isEmpty());
+    if (reset) {
+        QCOMPARE(keptDuringReset.size(), runs + 1);
+        for (int i = 0; i < keptDuringReset.size(); ++i)
+            QCOMPARE(keptDuringReset[i], 2 * i);
+    }
+    // Hidden from the largest row to the smallest, as row by row.
+    QCOMPARE(model.HiddenRowIndices(), hidden);
+    QCOMPARE(ColumnTexts(model, 1), expected);
+    QCOMPARE(model.CountFlaggedRows(), 1);
+    VerifyStores(model);
+}

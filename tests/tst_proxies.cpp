@@ -3,6 +3,8 @@
 #include "support/modelrows.h"
 
 #include <QStandardItemModel>
+#include <QTableView>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -46,6 +48,8 @@ private Q_SLOTS:
     void sortsTheShownRows();
     void rowNumbersFollowTheView();
     void nonTextValuesUseTheDefaultComparison();
+    void orderSurvivesAScatteredHide_data();
+    void orderSurvivesAScatteredHide();
 };
 
 void ProxiesTest::ordering_data()
@@ -172,3 +176,59 @@ void ProxiesTest::nonTextValuesUseTheDefaultComparison()
 
 QTEST_MAIN(ProxiesTest)
 #include "tst_proxies.moc"
+
+void ProxiesTest::orderSurvivesAScatteredHide_data()
+{
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<bool>("shownAgainFirst");
+    QTest::addColumn<bool>("withView");
+    QTest::newRow("ascending") << false << false << false;
+    QTest::newRow("descending") << true << false << false;
+    QTest::newRow("order left by Show All Rows") << false << true << false;
+    QTest::newRow("descending, shown in a view") << true << true << true;
+}
+
+// Many scattered rows hidden at once reach the proxy as one reset; the rows
+// that stay keep the order they had, ties and all.
+void ProxiesTest::orderSurvivesAScatteredHide()
+{
+    QFETCH(bool, descending);
+    QFETCH(bool, shownAgainFirst);
+    QFETCH(bool, withView);
+    QStringList keys;
+    for (int i = 0; i < 80; ++i)
+        keys << (i % 9 == 0 ? QStringLiteral("n/a") : QString::number((i * 37) % 11));
+    std::unique_ptr<QAbstractItemModel> source = Source(true, keys);
+    auto *model = static_cast<MainModel *>(source.get());
+    MainProxy proxy;
+    proxy.setDynamicSortFilter(false);
+    proxy.setSourceModel(model);
+    QTableView view;
+    if (withView)
+        view.setModel(&proxy);
+    proxy.sort(1, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    if (shownAgainFirst) {
+        model->HideRows({3, 4, 70});
+        model->ShowAllRows();
+    }
+    const QStringList before = Places(proxy);
+
+    QVector<int> hidden;
+    QSet<QString> hiddenPlaces;
+    for (int row = 0; row < model->rowCount(); row += 3) {
+        hidden << row;
+        hiddenPlaces << model->index(row, 2).data().toString();
+    }
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    model->HideRows(hidden);
+    QCOMPARE(resets.count(), 1);
+
+    QStringList expected;
+    for (const QString &place : before) {
+        if (!hiddenPlaces.contains(place))
+            expected << place;
+    }
+    QCOMPARE(Places(proxy), expected);
+    QCOMPARE(proxy.sortColumn(), 1);
+    QCOMPARE(proxy.sortOrder(), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}

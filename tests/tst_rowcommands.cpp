@@ -117,6 +117,89 @@ private Q_SLOTS:
         QVERIFY(!ColumnTexts(fixture, rt).contains(QStringLiteral("500")));
     }
 
+    // The texts of every cell of a table, row by row.
+    static QStringList TableTexts(const QAbstractItemModel *model)
+    {
+        QStringList texts;
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                texts.append(model->index(row, column).data().toString());
+        return texts;
+    }
+
+    static QStringList GeneralTexts(WindowFixture &fixture)
+    {
+        QStringList texts;
+        QTableWidget *table = fixture.ui().generalTable;
+        for (int row = 0; row < table->rowCount(); ++row)
+            for (int column = 0; column < table->columnCount(); ++column)
+                texts.append(table->item(row, column) ? table->item(row, column)->text() : QString());
+        return texts;
+    }
+
+    // Hides, in a table sorted by descending reaction time, the view rows
+    // 0, 3, 6 ..., in groups of `group` rows per Hide Selected Rows.
+    static void HideEveryThirdViewRow(WindowFixture &fixture, int group)
+    {
+        Open(fixture, 120);
+        const int rt = Column(fixture, QStringLiteral("Reaction\nTime"));
+        ClickHeader(fixture, rt);
+        ClickHeader(fixture, rt);
+        ClickHeader(fixture, rt);
+        QVector<QString> chosen;
+        for (int row = 0; row < 120; row += 3)
+            chosen.append(ViewCell(fixture, row, rt));
+        for (int first = 0; first < chosen.size(); first += group) {
+            Raw(fixture)->clearSelection();
+            for (int row = 0; row < Raw(fixture)->model()->rowCount(); ++row) {
+                if (chosen.mid(first, group).contains(ViewCell(fixture, row, rt)))
+                    Raw(fixture)->selectionModel()->select(
+                        Raw(fixture)->model()->index(row, 1),
+                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            }
+            fixture.window().HideSelectedRows();
+        }
+    }
+
+    // Forty scattered rows hidden at once take the path of one reset; the
+    // table and the summaries end as when the rows go a few at a time.
+    void scatteredHideEqualsHidingInSmallGroups()
+    {
+        WindowFixture atOnce;
+        HideEveryThirdViewRow(atOnce, 40);
+        WindowFixture inGroups;
+        HideEveryThirdViewRow(inGroups, 5);
+        QCOMPARE(atOnce.model()->HiddenRowCount(), 40);
+        QCOMPARE(TableTexts(Raw(atOnce)->model()), TableTexts(Raw(inGroups)->model()));
+        QCOMPARE(GeneralTexts(atOnce), GeneralTexts(inGroups));
+        QCOMPARE(TableTexts(atOnce.ui().sectionDataView->model()),
+                 TableTexts(inGroups.ui().sectionDataView->model()));
+        const int rt = Column(atOnce, QStringLiteral("Reaction\nTime"));
+        QCOMPARE(ViewCell(atOnce, 0, rt), QStringLiteral("11900"));
+
+        atOnce.window().ShowAllRows();
+        inGroups.window().ShowAllRows();
+        QCOMPARE(GeneralTexts(atOnce), GeneralTexts(inGroups));
+        QCOMPARE(TableTexts(atOnce.ui().sectionDataView->model()),
+                 TableTexts(inGroups.ui().sectionDataView->model()));
+    }
+
+    void selectFlaggedRowsReplacesTheSelection()
+    {
+        WindowFixture fixture;
+        Open(fixture, 40);
+        for (int row = 0; row < 40; row += 2)
+            fixture.model()->SetRowFlag(row, true);
+        fixture.window().SelectAllRows();
+        fixture.window().SelectFlaggedRows();
+        QModelIndexList rows = Raw(fixture)->selectionModel()->selectedRows();
+        QCOMPARE(rows.size(), 20);
+        for (const QModelIndex &index : rows)
+            QVERIFY(fixture.model()->ShownFlags()[index.row()]);
+        QCOMPARE(Raw(fixture)->selectionModel()->selectedIndexes().size(),
+                 20 * Raw(fixture)->model()->columnCount());
+    }
+
     void hidingAllRowsAndShowingThemAgainKeepsFlags()
     {
         WindowFixture fixture;
