@@ -22,33 +22,40 @@ ProxyModel::~ProxyModel() = default;
 
 void ProxyModel::setSourceModel(QAbstractItemModel *model)
 {
-    if (sourceModel())
-        disconnect(sourceModel(), nullptr, this, nullptr);
+    if (model == sourceModel())
+        return;
+    for (const QMetaObject::Connection &connection : sourceConnections)
+        disconnect(connection);
+    sourceConnections.clear();
     auto *rows = qobject_cast<MainModel *>(model);
+    const auto follow = [this, rows](auto signal, void (ProxyModel::*slot)()) {
+        sourceConnections.append(connect(rows, signal, this, slot));
+    };
     // Connected before the base class: the old order is read while its
     // mapping still holds it, and the wanted order is ready when the base
     // class sorts the rows anew after the reset.
     if (rows) {
-        connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, &ProxyModel::RememberOrder);
-        connect(rows, &QAbstractItemModel::modelReset, this, &ProxyModel::PrepareRanks);
+        follow(&QAbstractItemModel::modelAboutToBeReset, &ProxyModel::RememberOrder);
+        follow(&QAbstractItemModel::modelReset, &ProxyModel::PrepareRanks);
         for (auto signal : {&QAbstractItemModel::rowsAboutToBeInserted,
                             &QAbstractItemModel::rowsAboutToBeRemoved,
                             &QAbstractItemModel::columnsAboutToBeInserted,
                             &QAbstractItemModel::columnsAboutToBeRemoved})
-            connect(rows, signal, this, &ProxyModel::DropKeys);
-        connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, &ProxyModel::DropKeys);
-        connect(rows, &QAbstractItemModel::layoutAboutToBeChanged, this, &ProxyModel::DropKeys);
+            follow(signal, &ProxyModel::DropKeys);
+        follow(&QAbstractItemModel::modelAboutToBeReset, &ProxyModel::DropKeys);
+        follow(&QAbstractItemModel::layoutAboutToBeChanged, &ProxyModel::DropKeys);
     }
     QSortFilterProxyModel::setSourceModel(model);
+    DropKeys();
     if (!rows)
         return;
     // The keys a change made for its comparisons go with it.
-    connect(rows, &QAbstractItemModel::modelReset, this, &ProxyModel::RestoreOrder);
+    follow(&QAbstractItemModel::modelReset, &ProxyModel::RestoreOrder);
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
                         &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
-        connect(rows, signal, this, &ProxyModel::DropKeys);
-    connect(rows, &QAbstractItemModel::modelReset, this, &ProxyModel::DropKeys);
-    connect(rows, &QAbstractItemModel::layoutChanged, this, &ProxyModel::DropKeys);
+        follow(signal, &ProxyModel::DropKeys);
+    follow(&QAbstractItemModel::modelReset, &ProxyModel::DropKeys);
+    follow(&QAbstractItemModel::layoutChanged, &ProxyModel::DropKeys);
 }
 
 void ProxyModel::RememberOrder()

@@ -47,6 +47,7 @@ private:
     void RestoreOrder();
 
     mutable SortKeys keys;
+    QVector<QMetaObject::Connection> sourceConnections;
     // Before such a reset: the source row shown at each row of this proxy.
     QVector<int> orderBeforeReset;
     // From the end of such a reset until the rows are sorted again: the

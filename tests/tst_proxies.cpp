@@ -50,6 +50,7 @@ private Q_SLOTS:
     void nonTextValuesUseTheDefaultComparison();
     void orderSurvivesAScatteredHide_data();
     void orderSurvivesAScatteredHide();
+    void aNewSourceLeavesTheOldOneBehind();
 };
 
 void ProxiesTest::ordering_data()
@@ -231,4 +232,32 @@ void ProxiesTest::orderSurvivesAScatteredHide()
     QCOMPARE(Places(proxy), expected);
     QCOMPARE(proxy.sortColumn(), 1);
     QCOMPARE(proxy.sortOrder(), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void ProxiesTest::aNewSourceLeavesTheOldOneBehind()
+{
+    QStringList keys;
+    for (int i = 0; i < 60; ++i)
+        keys << QString::number((i * 7) % 13);
+    std::unique_ptr<QAbstractItemModel> first = Source(true, keys);
+    std::unique_ptr<QAbstractItemModel> second = Source(true, keys);
+    MainProxy proxy;
+    proxy.setDynamicSortFilter(false);
+    proxy.setSourceModel(first.get());
+    proxy.setSourceModel(first.get()); // the same again changes nothing
+    proxy.sort(1, Qt::DescendingOrder);
+    QVector<int> everyOther;
+    for (int row = 0; row < 60; row += 2)
+        everyOther << row;
+    static_cast<MainModel *>(first.get())->HideRows(everyOther);
+    QCOMPARE(proxy.rowCount(), 30);
+    for (int row = 1; row < proxy.rowCount(); ++row)
+        QVERIFY(proxy.index(row - 1, 1).data().toInt() >= proxy.index(row, 1).data().toInt());
+
+    proxy.setSourceModel(second.get());
+    proxy.sort(1, Qt::AscendingOrder);
+    const QStringList sorted = Places(proxy);
+    static_cast<MainModel *>(first.get())->ShowAllRows();
+    static_cast<MainModel *>(first.get())->HideRows(everyOther);
+    QCOMPARE(Places(proxy), sorted);
 }
