@@ -130,7 +130,10 @@ private:
     void SortTable(bool rawTable, int clicked_column);
     void SelectRowsByFlag(bool flagged);
     void HideRowsByFlag(bool flagged);
-    QVector<int> SelectedShownRows() const;
+    // Distinct rows with a selected cell, in the order of the selection: as
+    // the view shows them, and as shown rows of the model.
+    QVector<int> SelectedViewRows() const;
+    QVector<int> SelectedShownRows();
 
     Ui::MainWindow *ui;
     MainModel *placeholderModel = nullptr;

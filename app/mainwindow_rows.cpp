@@ -81,16 +81,7 @@ void MainWindow::FlagRow(const QModelIndex &index)
     QVector<int> viewRows;
     if (sender() == ui->actionFlag_Selection) {
         // Each row flips once, however many of its cells are selected.
-        QVector<bool> seen(ui->rawDataView->model()->rowCount(), false);
-        const QItemSelection selection = ui->rawDataView->selectionModel()->selection();
-        for (const QItemSelectionRange &range : selection) {
-            for (int row = range.top(); row <= range.bottom(); ++row) {
-                if (row < seen.size() && !seen[row]) {
-                    seen[row] = true;
-                    viewRows.append(row);
-                }
-            }
-        }
+        viewRows = SelectedViewRows();
     } else if (sender() == ui->rawDataView && index.isValid() && index.column() == 0) {
         viewRows.append(index.row());
     }
@@ -110,21 +101,28 @@ void MainWindow::FlagRow()
     FlagRow(QModelIndex());
 }
 
-QVector<int> MainWindow::SelectedShownRows() const
+QVector<int> MainWindow::SelectedViewRows() const
 {
-    const DataFile *file = const_cast<MainWindow *>(this)->FocusedFile();
-    const MainProxy *proxy = const_cast<DataFile *>(file)->mainProxy();
-    QVector<bool> seen(proxy->rowCount(), false);
+    QVector<bool> seen(ui->rawDataView->model()->rowCount(), false);
     QVector<int> rows;
     const QItemSelection selection = ui->rawDataView->selectionModel()->selection();
     for (const QItemSelectionRange &range : selection) {
         for (int row = range.top(); row <= range.bottom(); ++row) {
             if (row < seen.size() && !seen[row]) {
                 seen[row] = true;
-                rows.append(proxy->mapToSource(proxy->index(row, 0)).row());
+                rows.append(row);
             }
         }
     }
+    return rows;
+}
+
+QVector<int> MainWindow::SelectedShownRows()
+{
+    const MainProxy *proxy = FocusedFile()->mainProxy();
+    QVector<int> rows = SelectedViewRows();
+    for (int &row : rows)
+        row = proxy->mapToSource(proxy->index(row, 0)).row();
     return rows;
 }
 
