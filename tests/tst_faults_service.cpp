@@ -5,55 +5,18 @@
 #include "app/mainwindow.h"
 #include "rawtable/resources.h"
 #include "ui_mainwindow.h"
+#include "standin.h"
 #include "windowfixture.h"
 
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
 
-const QString Script = QStringLiteral(TABULO_SOURCE_DIR "/tools/quorvex-standin.py");
-const QString SampleData = QStringLiteral(TABULO_SOURCE_DIR "/tools/standin-data");
 const QByteArray ApiKey(64, 'K');
-
-// The stand-in service, misbehaving from the start in one way for the
-// requests whose path starts with a prefix.
-class MisbehavingService
-{
-public:
-    ~MisbehavingService()
-    {
-        process.kill();
-        process.waitForFinished();
-    }
-
-    // The base address of the API, empty when the service did not start.
-    QString Start(const QString &mode, const QString &only)
-    {
-        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        if (python.isEmpty())
-            return QString();
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.start(python, {Script, QStringLiteral("--port"), QStringLiteral("0"),
-                               QStringLiteral("--data"), SampleData, QStringLiteral("--api-key"),
-                               QString::fromLatin1(ApiKey), QStringLiteral("--misbehave"), mode,
-                               QStringLiteral("--only"), only, QStringLiteral("--exit-with-stdin")});
-        while (process.waitForStarted() && !process.canReadLine() && process.waitForReadyRead(10000)) {
-        }
-        const QByteArray line = process.readLine().trimmed();
-        if (!line.startsWith("PORT "))
-            return QString();
-        return QStringLiteral("http://127.0.0.1:%1/api/").arg(QString::fromLatin1(line.mid(5)));
-    }
-
-private:
-    QProcess process;
-};
 
 const QString ErrorConnecting =
     QStringLiteral("An error occurred, Tabulo was not able to connect to Quorvex Cloud.");
@@ -80,7 +43,7 @@ private Q_SLOTS:
 private:
     // Signs in on the Cloud tab of `fixture` against a service misbehaving
     // with `mode` for the requests under `only`.
-    bool SignIn(WindowFixture &fixture, MisbehavingService &service, const QString &mode,
+    bool SignIn(WindowFixture &fixture, StandIn &service, const QString &mode,
                 const QString &only);
     static void AddModes(const QStringList &modes);
 };
@@ -93,13 +56,14 @@ void FaultsServiceTest::initTestCase()
     qputenv("TABULO_STALL_TIMEOUT", "2");
 }
 
-bool FaultsServiceTest::SignIn(WindowFixture &fixture, MisbehavingService &service,
+bool FaultsServiceTest::SignIn(WindowFixture &fixture, StandIn &service,
                                const QString &mode, const QString &only)
 {
-    const QString baseUrl = service.Start(mode, only);
-    if (baseUrl.isEmpty())
+    // The stand-in misbehaves from the start, for the requests below `only`.
+    if (!service.Start(QString::fromLatin1(ApiKey),
+                       {QStringLiteral("--misbehave"), mode, QStringLiteral("--only"), only}))
         return false;
-    qputenv("TABULO_API_BASE_URL", baseUrl.toUtf8());
+    qputenv("TABULO_API_BASE_URL", service.baseUrl.toUtf8());
     fixture.ui().tab_cloud_or_local_files->setCurrentIndex(0);
     fixture.ui().edit_subscriber_email->setText(QStringLiteral("ada@example.org"));
     fixture.ui().edit_subscriber_pwd->setText(QStringLiteral("tab\"ulo\\pass"));
@@ -124,7 +88,7 @@ void FaultsServiceTest::signInFails()
 {
     QFETCH(QString, mode);
     WindowFixture fixture;
-    MisbehavingService service;
+    StandIn service;
     QVERIFY(SignIn(fixture, service, mode, QStringLiteral("user/v1/login")));
     Ui::MainWindow &ui = fixture.ui();
     QCOMPARE(ui.stack_login_progress->currentWidget(), ui.page_error_connecting);
@@ -144,7 +108,7 @@ void FaultsServiceTest::listFails()
 {
     QFETCH(QString, mode);
     WindowFixture fixture;
-    MisbehavingService service;
+    StandIn service;
     QVERIFY(SignIn(fixture, service, mode, QStringLiteral("user/v1/get-all-experiments")));
     Ui::MainWindow &ui = fixture.ui();
     QCOMPARE(ui.stack_cloud->currentWidget(), ui.page_cloud_options);
@@ -168,7 +132,7 @@ void FaultsServiceTest::profileFails()
 {
     QFETCH(QString, mode);
     WindowFixture fixture;
-    MisbehavingService service;
+    StandIn service;
     QVERIFY(SignIn(fixture, service, mode, QStringLiteral("user/v1/profile")));
     Ui::MainWindow &ui = fixture.ui();
     QCOMPARE(ui.stack_cloud->currentWidget(), ui.page_cloud_options);
@@ -186,7 +150,7 @@ void FaultsServiceTest::participantCountFails()
 {
     QFETCH(QString, mode);
     WindowFixture fixture;
-    MisbehavingService service;
+    StandIn service;
     QVERIFY(SignIn(fixture, service, mode, QStringLiteral("user/v1/download-rtinfo-file")));
     Ui::MainWindow &ui = fixture.ui();
     QCOMPARE(ui.list_of_cloud_experiments->count(), 4);
@@ -206,7 +170,7 @@ void FaultsServiceTest::resultArchiveFails()
 {
     QFETCH(QString, mode);
     WindowFixture fixture;
-    MisbehavingService service;
+    StandIn service;
     QVERIFY(SignIn(fixture, service, mode, QStringLiteral("user/v1/download-result")));
     Ui::MainWindow &ui = fixture.ui();
     ui.list_of_cloud_experiments->setCurrentRow(0);
