@@ -1,3 +1,4 @@
+#include "capturedoutput.h"
 #include "cloud/unzip.h"
 
 #include <QDir>
@@ -6,13 +7,10 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QtTest>
 
 #include <minizip/zip.h>
 
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -60,32 +58,6 @@ Files FilesBelow(const QString &folder)
     }
     return files;
 }
-
-// Collects what this process writes to standard output while it lives.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        file.open();
-        std::fflush(stdout);
-        saved = dup(1);
-        dup2(file.handle(), 1);
-    }
-
-    QByteArray Finish()
-    {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-        file.seek(0);
-        return file.readAll();
-    }
-
-private:
-    QTemporaryFile file;
-    int saved = -1;
-};
 
 } // namespace
 
@@ -233,7 +205,7 @@ void UnzipTest::unreadableArchive()
     if (exists)
         QVERIFY(WriteAll(Archive(), content));
 
-    StdoutCapture capture;
+    CapturedOutput capture;
     const bool result = Unzip(Destination());
     const QByteArray output = capture.Finish();
     QVERIFY(!result);
