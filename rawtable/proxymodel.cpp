@@ -2,6 +2,13 @@
 
 #include "rawtable/mainmodel.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <QHash>
+#include <QPair>
+
 namespace {
 
 // The first four UTF-16 units, the first in the highest bits; a shorter text
@@ -124,24 +131,142 @@ const ProxyModel::SortKeys *ProxyModel::KeysFor(int column) const
     const MainModel *model = TextSource();
     if (!model || column < 0 || column >= model->columnCount())
         return nullptr;
-    const QVector<QString> &cells = model->ShownColumns()[column].cells;
+    const QVector<QString> &texts = model->ShownColumns()[column].cells;
     // While rows are being taken out the store still holds them.
-    if (cells.size() != model->rowCount())
+    if (texts.size() != model->rowCount())
         return nullptr;
     keys.model = model;
     keys.column = column;
-    keys.numbers.resize(cells.size());
-    keys.isNumber.resize(cells.size());
-    keys.prefixes.resize(cells.size());
-    keys.lengths.resize(cells.size());
-    for (int row = 0; row < cells.size(); ++row) {
-        bool ok = false;
-        keys.numbers[row] = cells[row].toDouble(&ok);
-        keys.isNumber[row] = ok;
-        keys.prefixes[row] = Prefix(cells[row]);
-        keys.lengths[row] = cells[row].size();
+    QVector<int> valueOfRow;
+    const QVector<CellKey> values = DistinctValues(texts, valueOfRow);
+    if (!KeysOrderWeakly(values, texts)) {
+        keys.cells.resize(texts.size());
+        for (int row = 0; row < texts.size(); ++row)
+            keys.cells[row] = values[valueOfRow[row]];
+        return &keys;
     }
+    const QVector<int> placeOfValue = PlacesOfValues(values, texts);
+    // The comparisons read the places at random rows: two bytes a row keep
+    // more of them in the caches, where they suffice.
+    if (values.size() <= std::numeric_limits<quint16>::max() + 1) {
+        keys.narrowPlaces.resize(valueOfRow.size());
+        for (int row = 0; row < valueOfRow.size(); ++row)
+            keys.narrowPlaces[row] = quint16(placeOfValue[valueOfRow[row]]);
+        return &keys;
+    }
+    for (int &value : valueOfRow)
+        value = placeOfValue[value];
+    keys.places = valueOfRow;
     return &keys;
+}
+
+// The loader keeps a value repeated in a column once, so the cells that
+// share a text are found by its address and converted once. Past a few
+// thousand texts the column is mostly distinct and the search stops growing.
+QVector<ProxyModel::CellKey> ProxyModel::DistinctValues(const QVector<QString> &texts,
+                                                        QVector<int> &valueOfRow)
+{
+    constexpr int MaxKnownTexts = 1 << 16;
+    QVector<CellKey> values;
+    QHash<QPair<const QChar *, int>, int> known;
+    valueOfRow.resize(texts.size());
+    for (int row = 0; row < texts.size(); ++row) {
+        const QString &text = texts[row];
+        const QPair<const QChar *, int> address(text.constData(), text.size());
+        const int value = known.value(address, -1);
+        if (value >= 0) {
+            valueOfRow[row] = value;
+            continue;
+        }
+        if (known.size() < MaxKnownTexts)
+            known.insert(address, values.size());
+        valueOfRow[row] = values.size();
+        CellKey key;
+        bool ok = false;
+        key.number = text.toDouble(&ok);
+        key.isNumber = ok;
+        key.prefix = Prefix(text);
+        key.length = quint32(text.size());
+        key.row = row;
+        values.append(key);
+    }
+    return values;
+}
+
+bool ProxyModel::TextLessThan(const CellKey &left, const CellKey &right,
+                              const QVector<QString> &texts)
+{
+    if (left.prefix != right.prefix)
+        return left.prefix < right.prefix;
+    // Short texts with equal prefixes differ at most in their length.
+    if (left.length <= 4 && right.length <= 4)
+        return left.length < right.length;
+    return texts[left.row] < texts[right.row];
+}
+
+bool ProxyModel::KeyLessThan(const CellKey &left, const CellKey &right,
+                             const QVector<QString> &texts)
+{
+    if (left.isNumber && right.isNumber)
+        return left.number < right.number;
+    return TextLessThan(left, right, texts);
+}
+
+// Numbers compare as numbers and the rest as text, so a column that mixes
+// them can hold cells that order in a circle ("10" < "5a" < "9" < "10"),
+// and a not-a-number equals everything. The order is consistent when it has
+// neither: when every text comes before the texts of all numbers or after
+// them, texts and numbers form three groups that follow each other.
+bool ProxyModel::KeysOrderWeakly(const QVector<CellKey> &keys, const QVector<QString> &texts)
+{
+    const CellKey *lowest = nullptr;
+    const CellKey *highest = nullptr;
+    for (const CellKey &key : keys) {
+        if (!key.isNumber)
+            continue;
+        if (std::isnan(key.number))
+            return false;
+        if (!lowest || TextLessThan(key, *lowest, texts))
+            lowest = &key;
+        if (!highest || TextLessThan(*highest, key, texts))
+            highest = &key;
+    }
+    if (!lowest)
+        return true;
+    for (const CellKey &key : keys) {
+        if (!key.isNumber && !TextLessThan(key, *lowest, texts)
+            && !TextLessThan(*highest, key, texts))
+            return false;
+    }
+    return true;
+}
+
+// The place of each value among the distinct values, lowest first: for a
+// consistent order, the values compare as their places do.
+QVector<int> ProxyModel::PlacesOfValues(const QVector<CellKey> &values,
+                                        const QVector<QString> &texts)
+{
+    struct Entry
+    {
+        CellKey key;
+        int value;
+    };
+    QVector<Entry> sorted;
+    sorted.reserve(values.size());
+    for (int value = 0; value < values.size(); ++value)
+        sorted.append({values[value], value});
+    const auto less = [&texts](const Entry &left, const Entry &right) {
+        return KeyLessThan(left.key, right.key, texts);
+    };
+    std::sort(sorted.begin(), sorted.end(), less);
+    QVector<int> places(values.size());
+    int place = 0;
+    for (int i = 0; i < sorted.size(); ++i) {
+        if (i > 0 && less(sorted[i - 1], sorted[i]))
+            ++place;
+        places[sorted[i].value] = place;
+    }
+    return places;
 }
 
 void ProxyModel::DropKeys()
@@ -158,19 +283,13 @@ bool ProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) con
                          : ranks[left.row()] > ranks[right.row()];
     }
     const SortKeys *prepared = left.column() == right.column() ? KeysFor(left.column()) : nullptr;
+    if (prepared && !prepared->narrowPlaces.isEmpty())
+        return prepared->narrowPlaces[left.row()] < prepared->narrowPlaces[right.row()];
+    if (prepared && !prepared->places.isEmpty())
+        return prepared->places[left.row()] < prepared->places[right.row()];
     if (prepared) {
-        const SortKeys &keys = *prepared;
-        const int l = left.row();
-        const int r = right.row();
-        if (keys.isNumber[l] && keys.isNumber[r])
-            return keys.numbers[l] < keys.numbers[r];
-        if (keys.prefixes[l] != keys.prefixes[r])
-            return keys.prefixes[l] < keys.prefixes[r];
-        // Short texts with equal prefixes differ at most in their length.
-        if (keys.lengths[l] <= 4 && keys.lengths[r] <= 4)
-            return keys.lengths[l] < keys.lengths[r];
-        const QVector<QString> &cells = keys.model->ShownColumns()[keys.column].cells;
-        return cells[l] < cells[r];
+        return KeyLessThan(prepared->cells[left.row()], prepared->cells[right.row()],
+                           prepared->model->ShownColumns()[prepared->column].cells);
     }
 
     const QVariant leftValue = left.data(sortRole());

@@ -22,21 +22,44 @@ protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
-    // The sorted column of a row store, prepared on the first comparison of
-    // a sort or an insertion instead of once per comparison: its numbers, and
-    // the first four characters of each text packed into one integer that
-    // orders like the text up to a tie. Dropped when the sort ends or the
-    // rows change.
+    // One cell of the sorted column of a row store: its number, and the
+    // first four characters of its text packed into one integer that orders
+    // like the text up to a tie.
+    struct CellKey
+    {
+        double number = 0;
+        quint64 prefix = 0;
+        int row = 0;
+        quint32 length : 31;
+        quint32 isNumber : 1;
+    };
+
+    // The sorted column, prepared on the first comparison of a sort or an
+    // insertion instead of once per comparison. Where the comparison orders
+    // the column's cells consistently (see KeysOrderWeakly), each row gets
+    // the place of its value among the column's distinct values (in
+    // narrowPlaces when they fit, else in places), and two places compare
+    // exactly as the cells would: one small read per row instead of
+    // several. Otherwise each row keeps its key in cells. Dropped when the
+    // sort ends or the rows change.
     struct SortKeys
     {
         const MainModel *model = nullptr;
         int column = -1;
-        QVector<double> numbers;
-        QVector<char> isNumber;
-        QVector<quint64> prefixes;
-        QVector<int> lengths;
+        QVector<CellKey> cells;
+        QVector<int> places;
+        QVector<quint16> narrowPlaces;
     };
 
+    static bool KeyLessThan(const CellKey &left, const CellKey &right,
+                            const QVector<QString> &texts);
+    static bool TextLessThan(const CellKey &left, const CellKey &right,
+                             const QVector<QString> &texts);
+    static bool KeysOrderWeakly(const QVector<CellKey> &keys, const QVector<QString> &texts);
+    static QVector<CellKey> DistinctValues(const QVector<QString> &texts,
+                                           QVector<int> &valueOfRow);
+    static QVector<int> PlacesOfValues(const QVector<CellKey> &values,
+                                       const QVector<QString> &texts);
     const MainModel *TextSource() const;
     const SortKeys *KeysFor(int column) const;
     void DropKeys();

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <QRandomGenerator>
+
 #include <memory>
 
 namespace {
@@ -51,6 +53,8 @@ private Q_SLOTS:
     void orderSurvivesAScatteredHide_data();
     void orderSurvivesAScatteredHide();
     void aNewSourceLeavesTheOldOneBehind();
+    void rowStoreOrdersLikeTheCellTexts_data();
+    void rowStoreOrdersLikeTheCellTexts();
 };
 
 void ProxiesTest::ordering_data()
@@ -260,4 +264,50 @@ void ProxiesTest::aNewSourceLeavesTheOldOneBehind()
     static_cast<MainModel *>(first.get())->ShowAllRows();
     static_cast<MainModel *>(first.get())->HideRows(everyOther);
     QCOMPARE(Places(proxy), sorted);
+}
+
+void ProxiesTest::rowStoreOrdersLikeTheCellTexts_data()
+{
+    QTest::addColumn<bool>("withNumbers");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("numbers only") << true << QStringList();
+    QTest::newRow("empty cells and labels after the numbers")
+        << true << QStringList{"", "", "n/a", "none", "Missed"};
+    QTest::newRow("texts between the numbers' texts")
+        << true << QStringList{"5a", "12x", "9 ", "1e"};
+    QTest::newRow("not a number and infinities") << true << QStringList{"nan", "inf", "-inf", "abc"};
+    QTest::newRow("texts only")
+        << false << QStringList{"Trial1", "Trial10", "Tria", "b", "B", "ab", ""};
+}
+
+// The row store takes shortcuts to the comparison of the display texts; a
+// plain item model with the same texts always takes the long way. Many ties,
+// shared and separate copies of equal texts, and each sort starting from the
+// order the previous one left.
+void ProxiesTest::rowStoreOrdersLikeTheCellTexts()
+{
+    QFETCH(bool, withNumbers);
+    QFETCH(QStringList, texts);
+    QStringList pool = texts;
+    for (int value = 0; withNumbers && value < 40; ++value)
+        pool << QString::number(value * 25 - 300) << QString::number(value * 0.5);
+    QRandomGenerator random(7);
+    QStringList cells;
+    for (int row = 0; row < 600; ++row) {
+        const QString &shared = pool[random.bounded(pool.size())];
+        cells << (row % 2 ? shared : QString(shared.constData(), shared.size()));
+    }
+    const auto rowStore = Source(true, cells);
+    const auto itemModel = Source(false, cells);
+    MainProxy fast;
+    MainProxy plain;
+    fast.setSourceModel(rowStore.get());
+    plain.setSourceModel(itemModel.get());
+    for (MainProxy *proxy : {&fast, &plain})
+        proxy->setDynamicSortFilter(false);
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder, Qt::AscendingOrder}) {
+        fast.sort(1, order);
+        plain.sort(1, order);
+        QCOMPARE(Places(fast), Places(plain));
+    }
 }
