@@ -111,6 +111,8 @@ private:
     void SetFileActionsEnabled(bool enabled);
     void ShowNoFileState();
     void RemoveCombinedDataFile();
+    // Breaks the focused document's connections and drops a combined one.
+    void ReleaseFocusedFile();
     void MakeCombinedDataFile();
     void ConnectFocusedFile();
     void DisconnectFocusedFile();

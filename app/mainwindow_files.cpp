@@ -151,15 +151,20 @@ void MainWindow::RemoveCombinedDataFile()
     combinedFileOpen = false;
 }
 
+void MainWindow::ReleaseFocusedFile()
+{
+    if (fileSignalsConnected)
+        DisconnectFocusedFile();
+    if (combinedFileOpen)
+        RemoveCombinedDataFile();
+}
+
 void MainWindow::RemoveFiles()
 {
     QList<QListWidgetItem *> selected = ui->fileNamesList->selectedItems();
     if (selected.isEmpty())
         return;
-    if (fileSignalsConnected)
-        DisconnectFocusedFile();
-    if (combinedFileOpen)
-        RemoveCombinedDataFile();
+    ReleaseFocusedFile();
     focusedFile = -1;
 
     removingFiles = true;
@@ -194,10 +199,7 @@ void MainWindow::ChangeFileFocus()
     if (selected.isEmpty())
         return;
 
-    if (fileSignalsConnected)
-        DisconnectFocusedFile();
-    if (combinedFileOpen)
-        RemoveCombinedDataFile();
+    ReleaseFocusedFile();
     if (selected.size() == 1) {
         focusedFile = list->row(selected.first());
     } else {
