@@ -108,8 +108,12 @@ void MainWindow::AddFileNamesToLists(const QStringList &paths)
 void MainWindow::CreateDataFiles(const QStringList &paths)
 {
     files.reserve(files.size() + paths.size() + 1);
-    for (const QString &path : paths)
-        files.push_back(new DataFile(path));
+    QVector<DataFile *> documents;
+    for (const QString &path : paths) {
+        documents.append(new DataFile(path, false));
+        files.push_back(documents.last());
+    }
+    DataFile::ReadDataFiles(documents);
 }
 
 void MainWindow::SetFileActionsEnabled(bool enabled)

@@ -186,7 +186,7 @@ int RunSingle(const Options &options)
 
     // A quarter of the rows flagged, by the range rule applied.
     model->SetFlaggingOptions(0, 0);
-    const QVector<QString> &times = model->ShownColumns().at(rt).cells;
+    const CellColumn &times = model->ShownColumns().at(rt).cells;
     QVector<int> sorted;
     sorted.reserve(times.size());
     for (const QString &time : times)

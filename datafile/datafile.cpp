@@ -1,103 +1,24 @@
 #include "datafile/datafile.h"
 
-#include "datafile/cellinterner.h"
 #include "datafile/dataformat.h"
-#include "datafile/linereader.h"
+#include "datafile/fileloader.h"
 
-#include <QFile>
+#include <QFuture>
 #include <QHash>
-#include <QSet>
 #include <QTextStream>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 #include <numeric>
 
 namespace {
 
-const QString ExperimentNameKey = QStringLiteral(".Experiment Name");
-const QString DateKey = QStringLiteral(".Date");
-
-// Repeated titles get "#" marks, later copies more of them (t, t#, t## ...),
-// so that every title of a file is distinct.
-void MarkRepeatedTitles(QStringList &titles)
-{
-    QSet<QString> taken;
-    taken.reserve(titles.size());
-    for (QString &title : titles) {
-        while (taken.contains(title))
-            title += QLatin1Char('#');
-        taken.insert(title);
-    }
-}
-
-int ColumnKindOf(const QString &title, int column, int rtColumn)
-{
-    if (column == 0)
-        return NotSummarised; // the loader's own "Flag" column
-    if (title == DataFormat::BlockNameTitle)
-        return BlockName;
-    if (title == DataFormat::TrialNameTitle)
-        return TrialName;
-    if (title.contains(DataFormat::TrialVariableMark))
-        return TrialVariable;
-    if (rtColumn >= 0 && column > rtColumn)
-        return OtherAfterRT;
-    return NotSummarised;
-}
-
 const QString &GroupName(const QString &cell)
 {
     return cell.isEmpty() ? DataFormat::NoName : cell;
-}
-
-// The records of one summary list while the loader fills it, found by name.
-struct GroupList
-{
-    SummaryList records;
-    QHash<QString, int> byName;
-    // Cells of a column share their strings: a string seen before is found
-    // by its address, and neighbouring rows mostly belong to the same group.
-    QHash<const QChar *, int> byCell;
-    const QChar *lastCell = nullptr;
-    int lastRecord = -1;
-
-    void Count(const QString &cell, int type, int rt)
-    {
-        const QChar *address = cell.constData();
-        if (address != lastCell || lastRecord < 0) {
-            auto known = byCell.constFind(address);
-            if (known == byCell.constEnd())
-                known = byCell.insert(address, RecordOf(GroupName(cell)));
-            lastCell = address;
-            lastRecord = known.value();
-        }
-        records[lastRecord].Count(type, rt);
-    }
-
-    int RecordOf(const QString &name)
-    {
-        auto found = byName.constFind(name);
-        if (found == byName.constEnd()) {
-            found = byName.insert(name, records.size());
-            records.append(SummaryRecord(name));
-        }
-        return found.value();
-    }
-
-    SummaryList Finished()
-    {
-        for (SummaryRecord &record : records)
-            record.Finish();
-        return std::move(records);
-    }
-};
-
-SummaryMap FinishedMap(QMap<QString, GroupList> &groups)
-{
-    SummaryMap map;
-    for (auto entry = groups.begin(); entry != groups.end(); ++entry)
-        map.insert(entry.key(), entry.value().Finished());
-    return map;
 }
 
 // The entries of one summary list among the totals of hidden rows. Like
@@ -160,10 +81,11 @@ int BlockType(int type)
 
 } // namespace
 
-DataFile::DataFile(const QString &path) : DataFile()
+DataFile::DataFile(const QString &path, bool read) : DataFile()
 {
     m_path = path;
-    ReadDataFile();
+    if (read)
+        ReadDataFile();
 }
 
 DataFile::DataFile()
@@ -177,147 +99,55 @@ DataFile::~DataFile() = default;
 
 void DataFile::ReadDataFile()
 {
-    m_oldLayout = true;
-    m_experimentName.clear();
-    m_date.clear();
-    m_headerValues.clear();
-    QStringList titles;
-    QVector<DataColumn> columns;
-    QFile file(m_path);
-    if (file.open(QIODevice::ReadOnly)) {
-        LineReader reader(&file);
-        QString titleLine1;
-        const bool haveTitleLine1 = ReadHeader(reader, titleLine1);
-        ReadTable(reader, haveTitleLine1 ? &titleLine1 : nullptr, titles, columns);
-    }
-    if (titles.isEmpty()) {
-        titles.append(DataFormat::FlagTitle);
-        columns.append(DataColumn());
-    }
-    Summarise(titles, columns);
-    m_mainModel.SetData(titles, columns);
+    Adopt(*LoadDataFile(m_path));
 }
 
-bool DataFile::ReadHeader(LineReader &reader, QString &titleLine1)
+void DataFile::ReadDataFiles(const QVector<DataFile *> &documents)
 {
-    const QString first = reader.NextString();
-    m_oldLayout = !IsHeaderLine(first);
-    if (m_oldLayout) {
-        m_experimentName = reader.NextString(); // line 2; line 1 is not used
-        m_date = reader.NextString();
-        reader.NextString();
-        return false;
-    }
-    QString line = first;
-    while (IsHeaderLine(line) || IsHeaderSeparator(line)) {
-        if (IsHeaderLine(line)) {
-            const int tab = line.indexOf(QLatin1Char('\t'));
-            m_headerValues.insert(line.left(tab), line.mid(tab + 1));
+    // A few files ahead of the one taken over: enough to keep every thread
+    // busy, few enough that the files read but not yet taken over stay small.
+    const int ahead = 2 * qMax(1, QThreadPool::globalInstance()->maxThreadCount());
+    std::deque<QFuture<std::shared_ptr<LoadedFile>>> reading;
+    int next = 0;
+    for (DataFile *document : documents) {
+        for (; next < documents.size() && int(reading.size()) < ahead; ++next) {
+            const QString path = documents[next]->m_path;
+            reading.push_back(QtConcurrent::run(
+                [path]() { return std::shared_ptr<LoadedFile>(LoadDataFile(path)); }));
         }
-        line = reader.NextString();
+        const std::shared_ptr<LoadedFile> loaded = reading.front().result();
+        reading.pop_front();
+        document->Adopt(*loaded);
     }
-    m_experimentName = m_headerValues.value(ExperimentNameKey);
-    m_date = m_headerValues.value(DateKey);
-    // The empty line after the header block is dropped; without it the line
-    // that ended the block is already title line 1.
-    if (line.isEmpty())
-        return false;
-    titleLine1 = line;
-    return true;
 }
 
-void DataFile::ReadTable(LineReader &reader, const QString *titleLine1, QStringList &titles,
-                         QVector<DataColumn> &columns)
+void DataFile::Adopt(LoadedFile &loaded)
 {
-    const QString upper = titleLine1 ? *titleLine1 : reader.NextString();
-    const QString lower = upper.isNull() ? QString() : reader.NextString();
-    if (lower.isNull())
-        return;
-    titles = ComposeTitles(upper, lower);
-    MarkRepeatedTitles(titles);
-    titles.prepend(DataFormat::FlagTitle);
+    m_oldLayout = loaded.oldLayout;
+    m_experimentName = loaded.experimentName;
+    m_date = loaded.date;
+    m_headerValues = loaded.headerValues;
 
-    // Column 0 is the "Flag" column; the file's columns follow it.
-    const int last = titles.size() - 1;
-    columns = QVector<DataColumn>(titles.size());
-    DataColumn *cells = columns.data();
-    CellInterner &interner = CellInterner::Shared();
-    QStringView line;
-    while (reader.Next(line)) {
-        int column = 1;
-        int start = 0;
-        for (;;) {
-            const int tab = line.indexOf(QLatin1Char('\t'), start);
-            const int end = tab < 0 ? line.size() : tab;
-            cells[column].Append(interner.Intern(line.mid(start, end - start)));
-            if (tab < 0 || column == last)
-                break;
-            ++column;
-            start = tab + 1;
-        }
-        for (++column; column <= last; ++column)
-            cells[column].Append(QString());
-    }
-    // The columns grew while rows came in; they keep only what they hold.
-    for (DataColumn &column : columns)
-        column.cells.squeeze();
-    columns[0] = DataColumn(columns[1].cells.size());
-}
-
-void DataFile::Summarise(const QStringList &titles, const QVector<DataColumn> &columns)
-{
-    SummaryLayout layout;
-    layout.codeColumn = titles.indexOf(DataFormat::ErrorCodeTitle);
-    layout.rtColumn = titles.indexOf(DataFormat::ReactionTimeTitle);
-    const int rows = columns[0].cells.size();
-    QVector<int> types(rows, -1);
-    QVector<int> rts(rows, 0);
-    for (int row = 0; row < rows; ++row) {
-        if (layout.codeColumn >= 0)
-            types[row] = ResponseTypeOf(columns[layout.codeColumn].cells[row]);
-        if (layout.rtColumn >= 0)
-            rts[row] = WholeMilliseconds(columns[layout.rtColumn].cells[row]);
+    // Made first: while a column exists the shared pool keeps its texts.
+    QVector<DataColumn> columns(loaded.cells.size());
+    QVector<CellPool::Id> shared(loaded.texts->Count(), 0);
+    CellPool &pool = CellPool::Shared();
+    for (int id = 1; id < shared.size(); ++id)
+        shared[id] = pool.Intern(loaded.texts->Text(CellPool::Id(id)));
+    loaded.texts.reset();
+    for (int c = 0; c < columns.size(); ++c) {
+        QVector<CellPool::Id> &ids = loaded.cells[c];
+        for (CellPool::Id &id : ids)
+            id = shared[int(id)];
+        columns[c].cells = CellColumn(std::move(ids));
+        columns[c].empty = loaded.emptyColumns[c];
     }
 
-    GroupList blocks;
-    GroupList trials;
-    QMap<QString, GroupList> variables;
-    QMap<QString, GroupList> codeValues;
-    if (layout.rtColumn >= 0) {
-        for (int column = layout.rtColumn + 1; column < titles.size(); ++column) {
-            const QString &title = titles[column];
-            (title.contains(DataFormat::TrialVariableMark) ? variables : codeValues)[title];
-        }
-    }
-    m_overallSummary = SummaryRecord();
-    for (int column = 0; column < titles.size(); ++column) {
-        const QString &title = titles[column];
-        const int kind = ColumnKindOf(title, column, layout.rtColumn);
-        if (kind == NotSummarised)
-            continue;
-        layout.columns.append({column, kind, title});
-        GroupList &groups = kind == BlockName   ? blocks
-                            : kind == TrialName ? trials
-                            : kind == TrialVariable ? variables[title]
-                                                    : codeValues[title];
-        const QVector<QString> &cells = columns[column].cells;
-        for (int row = 0; row < rows; ++row) {
-            if (kind == BlockName) {
-                m_overallSummary.Count(BlockType(types[row]), rts[row]);
-                groups.Count(cells[row], BlockType(types[row]), rts[row]);
-            } else {
-                groups.Count(cells[row], types[row], rts[row]);
-            }
-        }
-    }
-    m_overallSummary.Finish();
-
-    SummaryList blockList = blocks.Finished();
-    SummaryList trialList = trials.Finished();
-    SummaryMap variableMap = FinishedMap(variables);
-    SummaryMap codeValueMap = FinishedMap(codeValues);
-    m_sectionModel.SetSections(blockList, trialList, variableMap, codeValueMap);
-    m_summaryLayouts = {layout};
+    m_overallSummary = loaded.overall;
+    m_sectionModel.SetSections(loaded.blocks, loaded.trials, loaded.trialVariables,
+                               loaded.codeValues);
+    m_summaryLayouts = {loaded.layout};
+    m_mainModel.SetData(loaded.titles, columns);
 }
 
 bool DataFile::CombineFrom(const QVector<const DataFile *> &sources)

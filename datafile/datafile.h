@@ -1,6 +1,7 @@
 #ifndef DATAFILE_H
 #define DATAFILE_H
 
+#include "datafile/summarylayout.h"
 #include "rawtable/mainmodel.h"
 #include "rawtable/mainproxy.h"
 #include "rawtable/mergerows.h"
@@ -12,37 +13,26 @@
 #include <QString>
 #include <QVector>
 
-class LineReader;
+struct LoadedFile;
 class QIODevice;
-
-// How the loader summarised the rows of one file: which columns it read the
-// code and the reaction time from, and the kind and title of every summarised
-// column. Column numbers are those of the document holding the rows.
-struct SummaryLayout
-{
-    struct Column
-    {
-        int column = -1;
-        int kind = NotSummarised;
-        QString title;
-    };
-    int firstRow = 0; // the layout holds from this row of the row store on
-    int codeColumn = -1;
-    int rtColumn = -1;
-    QVector<Column> columns;
-};
 
 // The document of one opened data file, or of several selected files combined.
 class DataFile
 {
 public:
-    explicit DataFile(const QString &path);
+    // Reads the file at `path`; with read = false the document only takes
+    // the path, for ReadDataFiles.
+    explicit DataFile(const QString &path, bool read = true);
     DataFile();
     ~DataFile();
     DataFile(const DataFile &) = delete;
     DataFile &operator=(const DataFile &) = delete;
 
     void ReadDataFile();
+    // Reads the files of the given documents (made with their paths, not yet
+    // read) on several threads; each document takes its file over in turn,
+    // on the calling thread.
+    static void ReadDataFiles(const QVector<DataFile *> &documents);
 
     // Combined view of several files: copies the first source, appends the
     // others and finishes. The name is the first source's when all names are
@@ -84,11 +74,7 @@ public:
     const QVector<SummaryLayout> &summaryLayouts() const { return m_summaryLayouts; }
 
 private:
-    // Reads the header lines; true when the line read last is title line 1.
-    bool ReadHeader(LineReader &reader, QString &titleLine1);
-    void ReadTable(LineReader &reader, const QString *titleLine1, QStringList &titles,
-                   QVector<DataColumn> &columns);
-    void Summarise(const QStringList &titles, const QVector<DataColumn> &columns);
+    void Adopt(LoadedFile &loaded);
 
     bool m_oldLayout = false;
     QString m_path;

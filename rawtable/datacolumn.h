@@ -1,14 +1,13 @@
 #ifndef DATACOLUMN_H
 #define DATACOLUMN_H
 
-#include <QString>
-#include <QVector>
+#include "rawtable/cellcolumn.h"
 
 // One column of cells, top to bottom. `empty` stays true while every cell
 // appended so far is the empty string.
 struct DataColumn
 {
-    QVector<QString> cells;
+    CellColumn cells;
     bool empty = true;
 
     DataColumn() = default;

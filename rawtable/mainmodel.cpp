@@ -37,16 +37,6 @@ QVector<int> CountingFrom(int first, int count)
     return indices;
 }
 
-// The cells of `cells` at the given ascending positions.
-QVector<QString> Pick(const QVector<QString> &cells, const QVector<int> &positions)
-{
-    QVector<QString> picked;
-    picked.reserve(positions.size());
-    for (int position : positions)
-        picked.append(cells[position]);
-    return picked;
-}
-
 QVector<char> Pick(const QVector<char> &marks, const QVector<int> &positions)
 {
     QVector<char> picked;
@@ -302,7 +292,7 @@ void MainModel::CompactShownStore(const QVector<int> &rows, const QVector<int> &
     }
 
     for (DataColumn &column : shownColumns)
-        column.cells = Pick(column.cells, kept);
+        column.cells = column.cells.picked(kept);
     shownFlags = Pick(shownFlags, kept);
     QVector<int> remainingToAll;
     remainingToAll.reserve(kept.size());
@@ -378,7 +368,7 @@ QVector<int> MainModel::Append(const MainModel &other)
             headers.append(title);
         }
         DataColumn &column = allColumns[target];
-        std::copy(source.cells.constBegin(), source.cells.constEnd(), column.cells.begin() + n);
+        column.cells.replace(n, source.cells);
         if (!source.empty)
             column.empty = false;
         mapping.append(target);
@@ -404,7 +394,7 @@ void MainModel::RebuildShownStore()
         shownToAll = Remaining(AllRowCount(), hiddenRowIndices);
         shownColumns = allColumns;
         for (DataColumn &column : shownColumns)
-            column.cells = Pick(column.cells, shownToAll);
+            column.cells = column.cells.picked(shownToAll);
         shownFlags = Pick(allFlags, shownToAll);
     }
     RecountFlaggedRows();

@@ -131,7 +131,7 @@ const ProxyModel::SortKeys *ProxyModel::KeysFor(int column) const
     const MainModel *model = TextSource();
     if (!model || column < 0 || column >= model->columnCount())
         return nullptr;
-    const QVector<QString> &texts = model->ShownColumns()[column].cells;
+    const CellColumn &texts = model->ShownColumns()[column].cells;
     // While rows are being taken out the store still holds them.
     if (texts.size() != model->rowCount())
         return nullptr;
@@ -160,27 +160,27 @@ const ProxyModel::SortKeys *ProxyModel::KeysFor(int column) const
     return &keys;
 }
 
-// The loader keeps a value repeated in a column once, so the cells that
-// share a text are found by its address and converted once. Past a few
-// thousand texts the column is mostly distinct and the search stops growing.
-QVector<ProxyModel::CellKey> ProxyModel::DistinctValues(const QVector<QString> &texts,
+// A value repeated in a column has one id, so the cells that share a text
+// are converted once. Past a few thousand texts the column is mostly
+// distinct and the search stops growing.
+QVector<ProxyModel::CellKey> ProxyModel::DistinctValues(const CellColumn &texts,
                                                         QVector<int> &valueOfRow)
 {
     constexpr int MaxKnownTexts = 1 << 16;
     QVector<CellKey> values;
-    QHash<QPair<const QChar *, int>, int> known;
+    QHash<CellColumn::Id, int> known;
     valueOfRow.resize(texts.size());
     for (int row = 0; row < texts.size(); ++row) {
-        const QString &text = texts[row];
-        const QPair<const QChar *, int> address(text.constData(), text.size());
-        const int value = known.value(address, -1);
+        const CellColumn::Id id = texts.id(row);
+        const int value = known.value(id, -1);
         if (value >= 0) {
             valueOfRow[row] = value;
             continue;
         }
         if (known.size() < MaxKnownTexts)
-            known.insert(address, values.size());
+            known.insert(id, values.size());
         valueOfRow[row] = values.size();
+        const QString &text = texts[row];
         CellKey key;
         bool ok = false;
         key.number = text.toDouble(&ok);
@@ -194,7 +194,7 @@ QVector<ProxyModel::CellKey> ProxyModel::DistinctValues(const QVector<QString> &
 }
 
 bool ProxyModel::TextLessThan(const CellKey &left, const CellKey &right,
-                              const QVector<QString> &texts)
+                              const CellColumn &texts)
 {
     if (left.prefix != right.prefix)
         return left.prefix < right.prefix;
@@ -205,7 +205,7 @@ bool ProxyModel::TextLessThan(const CellKey &left, const CellKey &right,
 }
 
 bool ProxyModel::KeyLessThan(const CellKey &left, const CellKey &right,
-                             const QVector<QString> &texts)
+                             const CellColumn &texts)
 {
     if (left.isNumber && right.isNumber)
         return left.number < right.number;
@@ -217,7 +217,7 @@ bool ProxyModel::KeyLessThan(const CellKey &left, const CellKey &right,
 // and a not-a-number equals everything. The order is consistent when it has
 // neither: when every text comes before the texts of all numbers or after
 // them, texts and numbers form three groups that follow each other.
-bool ProxyModel::KeysOrderWeakly(const QVector<CellKey> &keys, const QVector<QString> &texts)
+bool ProxyModel::KeysOrderWeakly(const QVector<CellKey> &keys, const CellColumn &texts)
 {
     const CellKey *lowest = nullptr;
     const CellKey *highest = nullptr;
@@ -244,7 +244,7 @@ bool ProxyModel::KeysOrderWeakly(const QVector<CellKey> &keys, const QVector<QSt
 // The place of each value among the distinct values, lowest first: for a
 // consistent order, the values compare as their places do.
 QVector<int> ProxyModel::PlacesOfValues(const QVector<CellKey> &values,
-                                        const QVector<QString> &texts)
+                                        const CellColumn &texts)
 {
     struct Entry
     {

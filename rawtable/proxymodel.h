@@ -1,6 +1,8 @@
 #ifndef PROXYMODEL_H
 #define PROXYMODEL_H
 
+#include "rawtable/cellcolumn.h"
+
 #include <QSortFilterProxyModel>
 #include <QVector>
 
@@ -52,14 +54,14 @@ private:
     };
 
     static bool KeyLessThan(const CellKey &left, const CellKey &right,
-                            const QVector<QString> &texts);
+                            const CellColumn &texts);
     static bool TextLessThan(const CellKey &left, const CellKey &right,
-                             const QVector<QString> &texts);
-    static bool KeysOrderWeakly(const QVector<CellKey> &keys, const QVector<QString> &texts);
-    static QVector<CellKey> DistinctValues(const QVector<QString> &texts,
+                             const CellColumn &texts);
+    static bool KeysOrderWeakly(const QVector<CellKey> &keys, const CellColumn &texts);
+    static QVector<CellKey> DistinctValues(const CellColumn &texts,
                                            QVector<int> &valueOfRow);
     static QVector<int> PlacesOfValues(const QVector<CellKey> &values,
-                                       const QVector<QString> &texts);
+                                       const CellColumn &texts);
     const MainModel *TextSource() const;
     const SortKeys *KeysFor(int column) const;
     void DropKeys();

@@ -1,6 +1,6 @@
-#include "datafile/cellinterner.h"
 #include "datafile/datafile.h"
 #include "datafile/dataformat.h"
+#include "rawtable/cellpool.h"
 #include "support/testfiles.h"
 
 #include <QBuffer>
@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTextCodec>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -42,6 +44,35 @@ QStringList Names(const SummaryList &list)
 QList<double> Counts(const SummaryRecord &record)
 {
     return {record.counts[0], record.counts[1], record.counts[2], record.counts[3]};
+}
+
+// What a document read from a file holds, as text: its header, every cell
+// and every summary record.
+QStringList Digest(const DataFile &file)
+{
+    QStringList lines = {file.experimentName(), file.date(), QString::number(file.oldLayout())};
+    for (auto entry = file.headerValues().cbegin(); entry != file.headerValues().cend(); ++entry)
+        lines << entry.key() + QLatin1Char('=') + entry.value();
+    lines << file.mainModel()->Headers().join(QLatin1Char('|'));
+    for (int row = 0; row < file.mainModel()->AllRowCount(); ++row)
+        lines << RowCells(*file.mainModel(), row).join(QLatin1Char('|'));
+    const auto add = [&lines](const QString &section, const SummaryList &records) {
+        for (const SummaryRecord &record : records) {
+            QStringList figures = {section, record.name, QString::number(record.rows)};
+            for (int i = 0; i < 4; ++i)
+                figures << QString::number(record.counts[i]) << QString::number(record.rtSums[i], 'g', 17);
+            lines << figures.join(QLatin1Char(' '));
+        }
+    };
+    const SectionModel &sections = *file.sectionModel();
+    add(QStringLiteral("overall"), {file.overallSummary()});
+    add(QStringLiteral("block"), sections.Blocks());
+    add(QStringLiteral("trial"), sections.Trials());
+    for (auto entry = sections.TrialVariables().cbegin(); entry != sections.TrialVariables().cend(); ++entry)
+        add(entry.key(), entry.value());
+    for (auto entry = sections.CodeValues().cbegin(); entry != sections.CodeValues().cend(); ++entry)
+        add(entry.key(), entry.value());
+    return lines;
 }
 
 } // namespace
@@ -82,7 +113,9 @@ private Q_SLOTS:
     void summaryLayoutIsRecorded();
     void repeatedCellsShareOneString();
     void filesShareTheStringsOfEqualCells();
-    void sharedStringsOutliveThePoolGrowing();
+    void poolKeepsOneStringPerText();
+    void poolEmptiesWithTheLastColumn();
+    void filesReadTogetherEqualFilesReadAlone();
     void modelsAreWired();
     void mergedDataPreamble_data();
     void mergedDataPreamble();
@@ -323,7 +356,7 @@ void DataFileTest::longFileIsReadWhole()
     TestFiles files;
     DataFile file(files.Write("long.txt", mark + encoder.fromUnicode(text)));
     QCOMPARE(file.mainModel()->AllRowCount(), rows);
-    const QVector<QString> &times = file.mainModel()->AllColumns()[5].cells;
+    const CellColumn &times = file.mainModel()->AllColumns()[5].cells;
     for (int row = 0; row < rows; ++row)
         QCOMPARE(times[row], QString::number(row));
     QCOMPARE(file.sectionModel()->Trials().size(), 7);
@@ -504,11 +537,12 @@ void DataFileTest::repeatedCellsShareOneString()
                                                                    "P1\tB1\tT2\tC\t500\n"));
     const QVector<DataColumn> &columns = file.mainModel()->AllColumns();
     for (int column = 1; column < columns.size(); ++column) {
-        const QVector<QString> &cells = columns[column].cells;
+        const CellColumn &cells = columns[column].cells;
+        QCOMPARE(cells.id(0) == cells.id(1), cells[0] == cells[1]);
         if (cells[0] == cells[1])
-            QCOMPARE(cells[0].constData(), cells[1].constData());
+            QVERIFY(cells[0].isSharedWith(cells[1]));
     }
-    QVERIFY(columns[3].cells[0].constData() != columns[3].cells[1].constData());
+    QVERIFY(columns[3].cells.id(0) != columns[3].cells.id(1));
 }
 
 void DataFileTest::filesShareTheStringsOfEqualCells()
@@ -519,28 +553,75 @@ void DataFileTest::filesShareTheStringsOfEqualCells()
     const QVector<DataColumn> &a = first.mainModel()->AllColumns();
     const QVector<DataColumn> &b = second.mainModel()->AllColumns();
     for (int column = 1; column < a.size(); ++column) {
-        if (a[column].cells[0] == b[column].cells[0])
-            QVERIFY(a[column].cells[0].isSharedWith(b[column].cells[0]));
-        else
-            QVERIFY(!a[column].cells[0].isSharedWith(b[column].cells[0]));
+        QCOMPARE(a[column].cells.id(0) == b[column].cells.id(0),
+                 a[column].cells[0] == b[column].cells[0]);
     }
 }
 
-// Texts still held by cells keep their one string while the pool grows and
-// lets go of texts nobody holds.
-void DataFileTest::sharedStringsOutliveThePoolGrowing()
+// A text keeps its id and its one string while the pool grows around it.
+void DataFileTest::poolKeepsOneStringPerText()
 {
-    CellInterner &pool = CellInterner::Shared();
-    const QString kept = pool.Intern(u"kept across growth");
-    for (int round = 0; round < 4; ++round) {
-        for (int i = 0; i < 5000; ++i)
-            pool.Intern(QStringLiteral("dropped %1 %2").arg(round).arg(i));
+    CellPool pool;
+    const CellPool::Id kept = pool.Intern(u"kept across growth");
+    const QString *keptText = &pool.Text(kept);
+    for (int i = 0; i < 20000; ++i)
+        pool.Intern(QStringLiteral("other %1").arg(i));
+    QCOMPARE(pool.Intern(u"kept across growth"), kept);
+    QCOMPARE(pool.Intern(QStringLiteral("kept across growth")), kept);
+    QCOMPARE(&pool.Text(kept), keptText);
+    QCOMPARE(*keptText, QStringLiteral("kept across growth"));
+    QCOMPARE(pool.Text(pool.Intern(u"other 7")), QStringLiteral("other 7"));
+    QCOMPARE(pool.Count(), 20002);
+    QCOMPARE(pool.Intern(u""), CellPool::Id(0));
+    QVERIFY(pool.Text(0).isNull());
+}
+
+// Closing every document lets go of every text it read.
+void DataFileTest::poolEmptiesWithTheLastColumn()
+{
+    TestFiles files;
+    const QString path = files.Write("texts.txt", KeyedHeader + Titles + "P1\tB1\tT1\tC\t512\n");
+    {
+        DataFile file(path);
+        QVERIFY(CellPool::Shared().Count() > 1);
     }
-    QVERIFY(pool.Intern(u"kept across growth").isSharedWith(kept));
-    const QString again = pool.Intern(u"dropped 0 7");
-    QCOMPARE(again, QStringLiteral("dropped 0 7"));
-    QVERIFY(pool.Intern(u"dropped 0 7").isSharedWith(again));
-    QVERIFY(pool.Intern(u"").isNull());
+    QCOMPARE(CellPool::Shared().Count(), 1);
+    DataFile again(path);
+    QCOMPARE(RowCells(*again.mainModel(), 0), QStringList({"", "P1", "B1", "T1", "C", "512"}));
+}
+
+// Files read on several threads give exactly what reading each alone gives,
+// in the order asked for, whatever each file holds.
+void DataFileTest::filesReadTogetherEqualFilesReadAlone()
+{
+    TestFiles files;
+    QStringList paths;
+    for (const QString &example : QDir(QStringLiteral(TABULO_SOURCE_DIR "/examples")).entryList({"*.txt"}))
+        paths << QStringLiteral(TABULO_SOURCE_DIR "/examples/") + example;
+    paths << files.Write("crlf.txt", KeyedHeader + Titles + "P1\tB1\tT1\tC\t500\r\nP1\tB1\tT2\tSC\t7\r\n");
+    paths << files.Write("header only.txt", KeyedHeader);
+    paths << files.Path("missing.txt");
+    paths << files.Write("short rows.txt", KeyedHeader + Titles + "P1\tB1\nP1\tB1\tT2\tE\t12.5\textra\n");
+    for (int i = 0; i < 40; ++i) {
+        QByteArray rows;
+        for (int row = 0; row < 50 + i; ++row)
+            rows += "P" + QByteArray::number(i) + "\tB" + QByteArray::number(row % 3) + "\tT"
+                    + QByteArray::number(row) + "\t" + (row % 4 ? "C" : "E") + "\t"
+                    + QByteArray::number(300 + row * i) + "\n";
+        paths << files.Write(QStringLiteral("p%1.txt").arg(i), KeyedHeader + Titles + rows);
+    }
+
+    std::vector<std::unique_ptr<DataFile>> together;
+    QVector<DataFile *> documents;
+    for (const QString &path : paths) {
+        together.push_back(std::make_unique<DataFile>(path, false));
+        documents.append(together.back().get());
+    }
+    DataFile::ReadDataFiles(documents);
+    for (int i = 0; i < paths.size(); ++i) {
+        const DataFile alone(paths[i]);
+        QCOMPARE(Digest(*together[i]), Digest(alone));
+    }
 }
 
 void DataFileTest::modelsAreWired()

@@ -1,0 +1,274 @@
+#include "datafile/fileloader.h"
+
+#include "datafile/dataformat.h"
+#include "datafile/linereader.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+const QString ExperimentNameKey = QStringLiteral(".Experiment Name");
+const QString DateKey = QStringLiteral(".Date");
+
+// Repeated titles get "#" marks, later copies more of them (t, t#, t## ...),
+// so that every title of a file is distinct.
+void MarkRepeatedTitles(QStringList &titles)
+{
+    QSet<QString> taken;
+    taken.reserve(titles.size());
+    for (QString &title : titles) {
+        while (taken.contains(title))
+            title += QLatin1Char('#');
+        taken.insert(title);
+    }
+}
+
+int ColumnKindOf(const QString &title, int column, int rtColumn)
+{
+    if (column == 0)
+        return NotSummarised; // the loader's own "Flag" column
+    if (title == DataFormat::BlockNameTitle)
+        return BlockName;
+    if (title == DataFormat::TrialNameTitle)
+        return TrialName;
+    if (title.contains(DataFormat::TrialVariableMark))
+        return TrialVariable;
+    if (rtColumn >= 0 && column > rtColumn)
+        return OtherAfterRT;
+    return NotSummarised;
+}
+
+int BlockType(int type)
+{
+    return type == SelfCorrect ? Correct : type;
+}
+
+// The records of one summary list while the loader fills it, found by name.
+// A text of the file is looked up by name once; neighbouring rows mostly
+// belong to the same group.
+class GroupList
+{
+public:
+    void Count(const CellPool &texts, CellPool::Id id, int type, int rt)
+    {
+        if (recordOfText.isEmpty())
+            recordOfText = QVector<int>(texts.Count(), -1);
+        int &record = recordOfText[int(id)];
+        if (record < 0) {
+            const QString &cell = texts.Text(id);
+            record = RecordOf(cell.isEmpty() ? DataFormat::NoName : cell);
+        }
+        records[record].Count(type, rt);
+    }
+
+    SummaryList Finished()
+    {
+        for (SummaryRecord &record : records)
+            record.Finish();
+        return std::move(records);
+    }
+
+private:
+    int RecordOf(const QString &name)
+    {
+        auto found = byName.constFind(name);
+        if (found == byName.constEnd()) {
+            found = byName.insert(name, records.size());
+            records.append(SummaryRecord(name));
+        }
+        return found.value();
+    }
+
+    SummaryList records;
+    QHash<QString, int> byName;
+    QVector<int> recordOfText; // per text id, -1 until seen
+};
+
+SummaryMap FinishedMap(QMap<QString, GroupList> &groups)
+{
+    SummaryMap map;
+    for (auto entry = groups.begin(); entry != groups.end(); ++entry)
+        map.insert(entry.key(), entry.value().Finished());
+    return map;
+}
+
+// The response type or whole milliseconds of every text of the file,
+// worked out on first sight, for the cells of one column.
+template <int (*Meaning)(const QString &)>
+QVector<int> MeaningsOfRows(const CellPool &texts, const QVector<CellPool::Id> &cells)
+{
+    QVector<int> ofText(texts.Count(), 0);
+    QVector<char> known(texts.Count(), 0);
+    QVector<int> ofRow(cells.size());
+    for (int row = 0; row < cells.size(); ++row) {
+        const int id = int(cells[row]);
+        if (!known[id]) {
+            ofText[id] = Meaning(texts.Text(cells[row]));
+            known[id] = 1;
+        }
+        ofRow[row] = ofText[id];
+    }
+    return ofRow;
+}
+
+class FileReader
+{
+public:
+    explicit FileReader(LoadedFile &file) : file(file) {}
+
+    void Read(const QString &path)
+    {
+        QFile input(path);
+        if (input.open(QIODevice::ReadOnly)) {
+            LineReader reader(&input);
+            QString titleLine1;
+            const bool haveTitleLine1 = ReadHeader(reader, titleLine1);
+            ReadTable(reader, haveTitleLine1 ? &titleLine1 : nullptr);
+        }
+        if (file.titles.isEmpty()) {
+            file.titles.append(DataFormat::FlagTitle);
+            file.cells = {QVector<CellPool::Id>()};
+            file.emptyColumns = {true};
+        }
+        Summarise();
+    }
+
+private:
+    // Reads the header lines; true when the line read last is title line 1.
+    bool ReadHeader(LineReader &reader, QString &titleLine1)
+    {
+        const QString first = reader.NextString();
+        file.oldLayout = !IsHeaderLine(first);
+        if (file.oldLayout) {
+            file.experimentName = reader.NextString(); // line 2; line 1 is not used
+            file.date = reader.NextString();
+            reader.NextString();
+            return false;
+        }
+        QString line = first;
+        while (IsHeaderLine(line) || IsHeaderSeparator(line)) {
+            if (IsHeaderLine(line)) {
+                const int tab = line.indexOf(QLatin1Char('\t'));
+                file.headerValues.insert(line.left(tab), line.mid(tab + 1));
+            }
+            line = reader.NextString();
+        }
+        file.experimentName = file.headerValues.value(ExperimentNameKey);
+        file.date = file.headerValues.value(DateKey);
+        // The empty line after the header block is dropped; without it the
+        // line that ended the block is already title line 1.
+        if (line.isEmpty())
+            return false;
+        titleLine1 = line;
+        return true;
+    }
+
+    void ReadTable(LineReader &reader, const QString *titleLine1)
+    {
+        const QString upper = titleLine1 ? *titleLine1 : reader.NextString();
+        const QString lower = upper.isNull() ? QString() : reader.NextString();
+        if (lower.isNull())
+            return;
+        QStringList titles = ComposeTitles(upper, lower);
+        MarkRepeatedTitles(titles);
+        titles.prepend(DataFormat::FlagTitle);
+
+        // Column 0 is the "Flag" column; the file's columns follow it.
+        const int last = titles.size() - 1;
+        QVector<QVector<CellPool::Id>> columns(titles.size());
+        QVector<CellPool::Id> *cells = columns.data();
+        CellPool &texts = *file.texts;
+        QVector<bool> empty(titles.size(), true);
+        QStringView line;
+        while (reader.Next(line)) {
+            int column = 1;
+            int start = 0;
+            for (;;) {
+                const int tab = line.indexOf(QLatin1Char('\t'), start);
+                const int end = tab < 0 ? line.size() : tab;
+                const CellPool::Id id = texts.Intern(line.mid(start, end - start));
+                if (id != 0)
+                    empty[column] = false;
+                cells[column].append(id);
+                if (tab < 0 || column == last)
+                    break;
+                ++column;
+                start = tab + 1;
+            }
+            for (++column; column <= last; ++column)
+                cells[column].append(0);
+        }
+        // The columns grew while rows came in; they keep only what they hold.
+        for (QVector<CellPool::Id> &column : columns)
+            column.squeeze();
+        columns[0] = QVector<CellPool::Id>(columns[1].size(), 0);
+        file.titles = titles;
+        file.cells = std::move(columns);
+        file.emptyColumns = empty;
+    }
+
+    void Summarise()
+    {
+        const QStringList &titles = file.titles;
+        const CellPool &texts = *file.texts;
+        SummaryLayout &layout = file.layout;
+        layout.codeColumn = titles.indexOf(DataFormat::ErrorCodeTitle);
+        layout.rtColumn = titles.indexOf(DataFormat::ReactionTimeTitle);
+        const int rows = file.cells[0].size();
+        const QVector<int> types = layout.codeColumn >= 0
+                                       ? MeaningsOfRows<ResponseTypeOf>(texts, file.cells[layout.codeColumn])
+                                       : QVector<int>(rows, -1);
+        const QVector<int> rts = layout.rtColumn >= 0
+                                     ? MeaningsOfRows<WholeMilliseconds>(texts, file.cells[layout.rtColumn])
+                                     : QVector<int>(rows, 0);
+
+        GroupList blocks;
+        GroupList trials;
+        QMap<QString, GroupList> variables;
+        QMap<QString, GroupList> codeValues;
+        if (layout.rtColumn >= 0) {
+            for (int column = layout.rtColumn + 1; column < titles.size(); ++column) {
+                const QString &title = titles[column];
+                (title.contains(DataFormat::TrialVariableMark) ? variables : codeValues)[title];
+            }
+        }
+        for (int column = 0; column < titles.size(); ++column) {
+            const QString &title = titles[column];
+            const int kind = ColumnKindOf(title, column, layout.rtColumn);
+            if (kind == NotSummarised)
+                continue;
+            layout.columns.append({column, kind, title});
+            GroupList &groups = kind == BlockName       ? blocks
+                                : kind == TrialName     ? trials
+                                : kind == TrialVariable ? variables[title]
+                                                        : codeValues[title];
+            const QVector<CellPool::Id> &cells = file.cells[column];
+            for (int row = 0; row < rows; ++row) {
+                if (kind == BlockName) {
+                    file.overall.Count(BlockType(types[row]), rts[row]);
+                    groups.Count(texts, cells[row], BlockType(types[row]), rts[row]);
+                } else {
+                    groups.Count(texts, cells[row], types[row], rts[row]);
+                }
+            }
+        }
+        file.overall.Finish();
+        file.blocks = blocks.Finished();
+        file.trials = trials.Finished();
+        file.trialVariables = FinishedMap(variables);
+        file.codeValues = FinishedMap(codeValues);
+    }
+
+    LoadedFile &file;
+};
+
+} // namespace
+
+std::unique_ptr<LoadedFile> LoadDataFile(const QString &path)
+{
+    auto file = std::make_unique<LoadedFile>();
+    FileReader(*file).Read(path);
+    return file;
+}
