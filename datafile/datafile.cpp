@@ -21,27 +21,58 @@ const QString &GroupName(const QString &cell)
     return cell.isEmpty() ? DataFormat::NoName : cell;
 }
 
-// The entries of one summary list among the totals of hidden rows. Like
-// GroupList, it finds a cell it has seen by the address of its shared string.
+// A value per cell text, worked out on first sight: in a flat table while
+// the pool holds few enough texts, else in a hash.
+template <typename Value>
+class TextMemo
+{
+public:
+    explicit TextMemo(int textCount) : flat(textCount <= MaxFlatTexts)
+    {
+        if (flat) {
+            values.resize(textCount);
+            known = QVector<char>(textCount, 0);
+        }
+    }
+
+    template <typename Make>
+    Value Get(CellPool::Id id, Make make)
+    {
+        if (flat) {
+            if (!known[int(id)]) {
+                values[int(id)] = make();
+                known[int(id)] = 1;
+            }
+            return values[int(id)];
+        }
+        auto found = hashed.constFind(id);
+        if (found == hashed.constEnd())
+            found = hashed.insert(id, make());
+        return found.value();
+    }
+
+private:
+    static const int MaxFlatTexts = 1 << 18;
+    bool flat;
+    QVector<Value> values;
+    QVector<char> known;
+    QHash<CellPool::Id, Value> hashed;
+};
+
+// The entries of one summary list among the totals of hidden rows, found
+// by the text of a cell, and by its name the first time a text is seen.
 struct RemovedSlot
 {
-    QHash<QString, int> byName;
-    QHash<const QChar *, int> byCell;
-    const QChar *lastCell = nullptr;
-    int lastEntry = -1;
+    explicit RemovedSlot(int textCount = 0) : entryOfText(textCount) {}
 
-    int EntryOf(const QString &cell, const SummaryLayout::Column &column,
-                QVector<RemovedTotals> &list)
+    TextMemo<int> entryOfText;
+    QHash<QString, int> byName;
+
+    int EntryOf(CellPool::Id id, const SummaryLayout::Column &column, QVector<RemovedTotals> &list)
     {
-        const QChar *address = cell.constData();
-        if (address == lastCell && lastEntry >= 0)
-            return lastEntry;
-        auto known = byCell.constFind(address);
-        if (known == byCell.constEnd())
-            known = byCell.insert(address, EntryNamed(GroupName(cell), column, list));
-        lastCell = address;
-        lastEntry = known.value();
-        return lastEntry;
+        return entryOfText.Get(id, [&]() {
+            return EntryNamed(GroupName(CellPool::Shared().Text(id)), column, list);
+        });
     }
 
     int EntryNamed(const QString &name, const SummaryLayout::Column &column,
@@ -90,9 +121,23 @@ DataFile::DataFile(const QString &path, bool read) : DataFile()
 
 DataFile::DataFile()
 {
-    m_mainProxy.setSourceModel(&m_mainModel);
     m_mainProxy.setDynamicSortFilter(false);
-    m_sectionProxy.setSourceModel(&m_sectionModel);
+}
+
+// The proxies meet their models on first use: most documents of a large
+// study are never shown, and connecting a proxy costs more than the model.
+MainProxy *DataFile::mainProxy()
+{
+    if (!m_mainProxy.sourceModel())
+        m_mainProxy.setSourceModel(&m_mainModel);
+    return &m_mainProxy;
+}
+
+ProxyModel *DataFile::sectionProxy()
+{
+    if (!m_sectionProxy.sourceModel())
+        m_sectionProxy.setSourceModel(&m_sectionModel);
+    return &m_sectionProxy;
 }
 
 DataFile::~DataFile() = default;
@@ -212,32 +257,33 @@ void DataFile::FinishCombining()
 
 QVector<RemovedTotals> DataFile::RemovedTotalsOfRows(const QVector<int> &allRows) const
 {
-    // One slot per (kind, title) of a summary list; per slot, name to entry.
+    const CellPool &pool = CellPool::Shared();
+    // One slot per (kind, title) of a summary list; per slot, text to entry.
     QHash<QPair<int, QString>, int> slotOf;
     QVector<RemovedSlot> slotList;
     QVector<QVector<int>> slotsOfLayout(m_summaryLayouts.size());
     QVector<RemovedTotals> list;
     QVector<qint64> firstSeen; // per entry: where in `allRows` it first appears
+    TextMemo<int> typeOfText(pool.Count());
+    TextMemo<int> rtOfText(pool.Count());
     const QVector<DataColumn> &columns = m_mainModel.AllColumns();
 
-    // The rows are visited in store order: the cells are then read in
-    // sequence and neighbouring rows mostly meet the group seen last. The
-    // entries are put in the order of their first appearance at the end.
+    // The rows are visited in store order, so that the cells are read in
+    // sequence and each layout holds for a run of rows. The entries are put
+    // in the order of their first appearance at the end.
     QVector<int> positionOf(m_mainModel.AllRowCount(), -1);
     for (int position = 0; position < allRows.size(); ++position) {
         const int row = allRows[position];
         if (row >= 0 && row < positionOf.size() && positionOf[row] < 0)
             positionOf[row] = position;
     }
+    int layoutIndex = -1;
     for (int row = 0; row < positionOf.size(); ++row) {
-        if (positionOf[row] < 0)
+        while (layoutIndex + 1 < m_summaryLayouts.size()
+               && m_summaryLayouts[layoutIndex + 1].firstRow <= row)
+            ++layoutIndex;
+        if (positionOf[row] < 0 || layoutIndex < 0)
             continue;
-        const auto after = std::upper_bound(
-            m_summaryLayouts.cbegin(), m_summaryLayouts.cend(), row,
-            [](int r, const SummaryLayout &layout) { return r < layout.firstRow; });
-        if (after == m_summaryLayouts.cbegin())
-            continue;
-        const int layoutIndex = int(after - m_summaryLayouts.cbegin()) - 1;
         const SummaryLayout &layout = m_summaryLayouts[layoutIndex];
         QVector<int> &layoutSlots = slotsOfLayout[layoutIndex];
         if (layoutSlots.isEmpty()) {
@@ -247,21 +293,25 @@ QVector<RemovedTotals> DataFile::RemovedTotalsOfRows(const QVector<int> &allRows
                 auto found = slotOf.constFind(key);
                 if (found == slotOf.constEnd()) {
                     found = slotOf.insert(key, slotList.size());
-                    slotList.append(RemovedSlot());
+                    slotList.append(RemovedSlot(pool.Count()));
                 }
                 layoutSlots.append(found.value());
             }
         }
 
-        const int type = layout.codeColumn >= 0
-                             ? ResponseTypeOf(columns[layout.codeColumn].cells[row])
-                             : -1;
-        const int rt = layout.rtColumn >= 0
-                           ? WholeMilliseconds(columns[layout.rtColumn].cells[row])
-                           : 0;
+        int type = -1;
+        if (layout.codeColumn >= 0) {
+            const CellPool::Id code = columns[layout.codeColumn].cells.id(row);
+            type = typeOfText.Get(code, [&]() { return ResponseTypeOf(pool.Text(code)); });
+        }
+        int rt = 0;
+        if (layout.rtColumn >= 0) {
+            const CellPool::Id time = columns[layout.rtColumn].cells.id(row);
+            rt = rtOfText.Get(time, [&]() { return WholeMilliseconds(pool.Text(time)); });
+        }
         for (int i = 0; i < layout.columns.size(); ++i) {
             const SummaryLayout::Column &column = layout.columns[i];
-            const QString &cell = columns[column.column].cells[row];
+            const CellPool::Id cell = columns[column.column].cells.id(row);
             const int entry = slotList[layoutSlots[i]].EntryOf(cell, column, list);
             const qint64 seen = (qint64(positionOf[row]) << 32) + i;
             if (entry == firstSeen.size())
@@ -288,8 +338,12 @@ void DataFile::TakeOutRows(const QVector<int> &shownRows)
     }
     if (distinct.isEmpty())
         return;
-    const QVector<RemovedTotals> list = RemovedTotalsOfRows(allRows);
+    // The totals come from the whole row store, which hiding leaves alone:
+    // they are gathered while the shown store and the views catch up.
+    QFuture<QVector<RemovedTotals>> totals =
+        QtConcurrent::run([this, allRows]() { return RemovedTotalsOfRows(allRows); });
     m_mainModel.HideRows(distinct);
+    const QVector<RemovedTotals> list = totals.result();
     for (const RemovedTotals &entry : list)
         if (entry.kind == BlockName)
             m_overallSummary.SubtractRecord(entry);

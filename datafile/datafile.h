@@ -67,10 +67,10 @@ public:
     const QMap<QString, QString> &headerValues() const { return m_headerValues; }
     MainModel *mainModel() { return &m_mainModel; }
     const MainModel *mainModel() const { return &m_mainModel; }
-    MainProxy *mainProxy() { return &m_mainProxy; }
+    MainProxy *mainProxy();
     SectionModel *sectionModel() { return &m_sectionModel; }
     const SectionModel *sectionModel() const { return &m_sectionModel; }
-    ProxyModel *sectionProxy() { return &m_sectionProxy; }
+    ProxyModel *sectionProxy();
     const QVector<SummaryLayout> &summaryLayouts() const { return m_summaryLayouts; }
 
 private:

@@ -51,14 +51,14 @@ int BlockType(int type)
 class GroupList
 {
 public:
-    void Count(const CellPool &texts, CellPool::Id id, int type, int rt)
+    void Count(const FileTexts &texts, CellPool::Id id, int type, int rt)
     {
         if (recordOfText.isEmpty())
             recordOfText = QVector<int>(texts.Count(), -1);
         int &record = recordOfText[int(id)];
         if (record < 0) {
-            const QString &cell = texts.Text(id);
-            record = RecordOf(cell.isEmpty() ? DataFormat::NoName : cell);
+            const QStringView cell = texts.Text(id);
+            record = RecordOf(cell.isEmpty() ? DataFormat::NoName : cell.toString());
         }
         records[record].Count(type, rt);
     }
@@ -97,7 +97,7 @@ SummaryMap FinishedMap(QMap<QString, GroupList> &groups)
 // The response type or whole milliseconds of every text of the file,
 // worked out on first sight, for the cells of one column.
 template <int (*Meaning)(const QString &)>
-QVector<int> MeaningsOfRows(const CellPool &texts, const QVector<CellPool::Id> &cells)
+QVector<int> MeaningsOfRows(const FileTexts &texts, const QVector<CellPool::Id> &cells)
 {
     QVector<int> ofText(texts.Count(), 0);
     QVector<char> known(texts.Count(), 0);
@@ -105,7 +105,8 @@ QVector<int> MeaningsOfRows(const CellPool &texts, const QVector<CellPool::Id> &
     for (int row = 0; row < cells.size(); ++row) {
         const int id = int(cells[row]);
         if (!known[id]) {
-            ofText[id] = Meaning(texts.Text(cells[row]));
+            const QStringView text = texts.Text(cells[row]);
+            ofText[id] = Meaning(QString::fromRawData(text.data(), int(text.size())));
             known[id] = 1;
         }
         ofRow[row] = ofText[id];
@@ -179,8 +180,11 @@ private:
         const int last = titles.size() - 1;
         QVector<QVector<CellPool::Id>> columns(titles.size());
         QVector<CellPool::Id> *cells = columns.data();
-        CellPool &texts = *file.texts;
+        FileTexts &texts = *file.texts;
         QVector<bool> empty(titles.size(), true);
+        // Many columns repeat the cell above (participant, block, key ...):
+        // the text of the row before is tried first.
+        QVector<CellPool::Id> above(titles.size(), 0);
         QStringView line;
         while (reader.Next(line)) {
             int column = 1;
@@ -188,7 +192,12 @@ private:
             for (;;) {
                 const int tab = line.indexOf(QLatin1Char('\t'), start);
                 const int end = tab < 0 ? line.size() : tab;
-                const CellPool::Id id = texts.Intern(line.mid(start, end - start));
+                const QStringView cell = line.mid(start, end - start);
+                CellPool::Id id = above[column];
+                if (texts.Text(id) != cell) {
+                    id = texts.Intern(cell);
+                    above[column] = id;
+                }
                 if (id != 0)
                     empty[column] = false;
                 cells[column].append(id);
@@ -212,7 +221,7 @@ private:
     void Summarise()
     {
         const QStringList &titles = file.titles;
-        const CellPool &texts = *file.texts;
+        const FileTexts &texts = *file.texts;
         SummaryLayout &layout = file.layout;
         layout.codeColumn = titles.indexOf(DataFormat::ErrorCodeTitle);
         layout.rtColumn = titles.indexOf(DataFormat::ReactionTimeTitle);

@@ -1,6 +1,7 @@
 #ifndef FILELOADER_H
 #define FILELOADER_H
 
+#include "datafile/filetexts.h"
 #include "datafile/summarylayout.h"
 #include "rawtable/cellpool.h"
 #include "summary/sectionmodel.h"
@@ -24,9 +25,9 @@ struct LoadedFile
     QMap<QString, QString> headerValues;
     // "Flag" first, then the file's titles ("#" marks on repeats).
     QStringList titles;
-    QVector<QVector<CellPool::Id>> cells; // per column, top to bottom
+    QVector<QVector<CellPool::Id>> cells; // per column, top to bottom, ids of `texts`
     QVector<bool> emptyColumns;
-    std::unique_ptr<CellPool> texts = std::make_unique<CellPool>();
+    std::unique_ptr<FileTexts> texts = std::make_unique<FileTexts>();
 
     SummaryRecord overall;
     SummaryList blocks;

@@ -13,13 +13,6 @@ CellPool::CellPool()
 
 CellPool::~CellPool() = default;
 
-CellPool &CellPool::Shared()
-{
-    // Never destroyed: a row store that outlives the statics still reads it.
-    static CellPool *shared = new CellPool;
-    return *shared;
-}
-
 void CellPool::Clear()
 {
     blocks.clear();

@@ -24,7 +24,12 @@ public:
     CellPool(const CellPool &) = delete;
     CellPool &operator=(const CellPool &) = delete;
 
-    static CellPool &Shared();
+    static CellPool &Shared()
+    {
+        // Never destroyed: a row store that outlives the statics still reads it.
+        static CellPool *const shared = new CellPool;
+        return *shared;
+    }
 
     Id Intern(QStringView text);
     // As above; a new text keeps the string it came in (no copy is made).

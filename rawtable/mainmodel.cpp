@@ -63,29 +63,49 @@ QVector<int> Remaining(int count, const QVector<int> &sortedOut)
 }
 
 // Gathers cells into a large piece of text handed to the stream at once: a
-// stream takes one call per piece instead of one per cell and separator.
+// stream takes one call per piece instead of one per cell and separator,
+// and the cells are copied into a buffer that never grows.
 class ChunkWriter
 {
 public:
-    explicit ChunkWriter(QTextStream &stream) : stream(stream) { text.reserve(ChunkLength + 1024); }
-    ~ChunkWriter() { stream << text; }
+    explicit ChunkWriter(QTextStream &stream) : stream(stream), text(ChunkLength, QChar())
+    {
+        next = text.data();
+        end = next + ChunkLength;
+    }
+    ~ChunkWriter() { Flush(); }
     ChunkWriter(const ChunkWriter &) = delete;
     ChunkWriter &operator=(const ChunkWriter &) = delete;
 
     void Add(const QString &cell, QLatin1Char separator)
     {
-        text += cell;
-        text += separator;
-        if (text.size() < ChunkLength)
-            return;
-        stream << text;
-        text.resize(0); // the reserved capacity stays
+        const int length = cell.size();
+        if (end - next <= length) {
+            Flush();
+            if (length >= ChunkLength) {
+                stream << cell << separator;
+                return;
+            }
+        }
+        std::copy_n(cell.constData(), length, next);
+        next += length;
+        *next++ = separator;
     }
 
 private:
+    void Flush()
+    {
+        const QChar *start = text.constData();
+        if (next != start)
+            stream << QStringView(start, next - start);
+        next = text.data();
+    }
+
     static const int ChunkLength = 64 * 1024;
     QTextStream &stream;
     QString text;
+    QChar *next = nullptr;
+    QChar *end = nullptr;
 };
 
 // The two title lines of a merged file: the upper and lower part of a title.
@@ -610,14 +630,16 @@ void MainModel::WriteMergedRows(QTextStream &stream, MergeRows rowSelection, boo
     }
 
     const QLatin1Char tab('\t');
+    const CellPool &pool = CellPool::Shared();
     if (transpose) {
         for (int c = 1; c < headers.size(); ++c) {
             if (c > 1)
                 stream << "\n";
             stream << QString(headers[c]).replace(QLatin1Char('\n'), QLatin1Char(' ')) << tab;
             ChunkWriter chunk(stream);
+            const QVector<CellPool::Id> &ids = allColumns[c].cells.ids();
             for (int row : written)
-                chunk.Add(allColumns[c].cells[row], tab);
+                chunk.Add(pool.Text(ids[row]), tab);
         }
         return;
     }
@@ -636,7 +658,7 @@ void MainModel::WriteMergedRows(QTextStream &stream, MergeRows rowSelection, boo
     ChunkWriter chunk(stream);
     for (int row : written) {
         for (int c = 1; c < headers.size(); ++c)
-            chunk.Add(allColumns[c].cells[row], tab);
+            chunk.Add(pool.Text(allColumns[c].cells.id(row)), tab);
         chunk.Add(QString(), QLatin1Char('\n'));
     }
 }
