@@ -15,18 +15,23 @@ namespace {
 
 // One selection of whole rows for the given view rows, consecutive rows
 // joined into one range.
-QItemSelection RowRanges(QVector<int> viewRows, const QAbstractItemModel *model)
+QItemSelection RowRanges(const QVector<int> &viewRows, const QAbstractItemModel *model)
 {
+    // Marked rather than sorted, so that the time grows with the rows alone.
+    QVector<char> chosen(model->rowCount(), 0);
+    for (int row : viewRows)
+        if (row >= 0 && row < chosen.size())
+            chosen[row] = 1;
     QItemSelection selection;
-    std::sort(viewRows.begin(), viewRows.end());
     const int lastColumn = model->columnCount() - 1;
-    for (int i = 0; i < viewRows.size();) {
-        int j = i;
-        while (j + 1 < viewRows.size() && viewRows[j + 1] == viewRows[j] + 1)
-            ++j;
-        selection.append(QItemSelectionRange(model->index(viewRows[i], 0),
-                                             model->index(viewRows[j], lastColumn)));
-        i = j + 1;
+    for (int first = 0; first < chosen.size(); ++first) {
+        if (!chosen[first])
+            continue;
+        int last = first;
+        while (last + 1 < chosen.size() && chosen[last + 1])
+            ++last;
+        selection.append(QItemSelectionRange(model->index(first, 0), model->index(last, lastColumn)));
+        first = last;
     }
     return selection;
 }

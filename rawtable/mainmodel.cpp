@@ -504,8 +504,15 @@ void MainModel::RunRule(int column, Matches matches)
     int count = 0;
     int runStart = -1;
     const int rows = column < 0 ? 0 : rowCount();
+    // A rule reads nothing but the text of a cell: it is asked once per text.
+    const CellPool &pool = CellPool::Shared();
+    QVector<char> answers(rows > 0 ? pool.Count() : 0, 0); // 0 unknown, 1 no, 2 yes
     for (int row = 0; row < rows; ++row) {
-        if (!matches(shownColumns[column].cells[row])) {
+        const CellPool::Id id = shownColumns[column].cells.id(row);
+        char &answer = answers[int(id)];
+        if (answer == 0)
+            answer = matches(pool.Text(id)) ? 2 : 1;
+        if (answer == 1) {
             if (runStart >= 0)
                 AnnounceRows(runStart, row - 1);
             runStart = -1;
