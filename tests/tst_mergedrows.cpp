@@ -53,6 +53,8 @@ private Q_SLOTS:
     void transposed();
     void transposedWithoutRows();
     void textDeviceWritesPlatformLineEnds();
+    void longCellsArriveWhole_data();
+    void longCellsArriveWhole();
 };
 
 void MergedRowsTest::titleLines_data()
@@ -155,6 +157,49 @@ void MergedRowsTest::textDeviceWritesPlatformLineEnds()
 #else
     QCOMPARE(buffer.data(), QByteArray("Trial\nName\nt1\t\n"));
 #endif
+}
+
+// Cells are gathered into pieces of 64 K characters; cells that end at a
+// piece's edge, or are longer than a piece, are written whole and in order.
+void MergedRowsTest::longCellsArriveWhole_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("transpose");
+    for (bool transpose : {false, true}) {
+        const char *layout = transpose ? ", transposed" : "";
+        QTest::newRow(qPrintable(QStringLiteral("many short cells%1").arg(layout))) << 7 << 20000 << transpose;
+        QTest::newRow(qPrintable(QStringLiteral("cells near a piece%1").arg(layout))) << 32767 << 6 << transpose;
+        QTest::newRow(qPrintable(QStringLiteral("a piece exactly%1").arg(layout))) << 65536 << 3 << transpose;
+        QTest::newRow(qPrintable(QStringLiteral("cells longer than a piece%1").arg(layout))) << 100000 << 3 << transpose;
+    }
+}
+
+void MergedRowsTest::longCellsArriveWhole()
+{
+    QFETCH(int, length);
+    QFETCH(int, rows);
+    QFETCH(bool, transpose);
+    QList<QStringList> cells;
+    for (int row = 0; row < rows; ++row)
+        cells << QStringList{QString(length, QChar('a' + row % 26)), QString::number(row)};
+    MainModel model;
+    FillModel(model, {"Trial\nName", "Reaction\nTime"}, cells);
+
+    QString expected;
+    if (transpose) {
+        expected = "Trial Name\t";
+        for (const QStringList &row : cells)
+            expected += row[0] + '\t';
+        expected += "\nReaction Time\t";
+        for (const QStringList &row : cells)
+            expected += row[1] + '\t';
+    } else {
+        expected = "Trial\tReaction\nName\tTime\n";
+        for (const QStringList &row : cells)
+            expected += row.join('\t') + "\t\n";
+    }
+    QCOMPARE(Written(model, AllRows, false, transpose), expected);
 }
 
 QTEST_MAIN(MergedRowsTest)
