@@ -2,6 +2,7 @@
 #define FILETEXTS_H
 
 #include "rawtable/cellpool.h"
+#include "rawtable/textidtable.h"
 
 #include <QString>
 #include <QStringView>
@@ -27,7 +28,6 @@ public:
 
 private:
     static uint Hash(QStringView text);
-    void Grow();
 
     struct Place
     {
@@ -38,8 +38,7 @@ private:
 
     QVector<QString> pieces; // filled up to their capacity, never beyond
     QVector<Place> places;
-    QVector<CellPool::Id> table; // open addressing; 0 marks a free slot
-    QVector<uint> hashes;
+    TextIdTable table;
 };
 
 #endif

@@ -2,10 +2,6 @@
 
 #include <QHash>
 
-namespace {
-const int InitialSlots = 64;
-}
-
 CellPool::CellPool()
 {
     Clear();
@@ -18,21 +14,13 @@ void CellPool::Clear()
     blocks.clear();
     blocks.emplace_back(new QString[BlockMask + 1]);
     count = 1; // the empty text
-    table = QVector<Id>(InitialSlots, 0);
-    hashes = QVector<uint>(InitialSlots, 0);
+    table = TextIdTable();
 }
 
 template <typename String>
 CellPool::Id CellPool::Find(const String &text, uint hash, int &slot) const
 {
-    const int mask = table.size() - 1;
-    slot = int(hash) & mask;
-    for (;;) {
-        const Id id = table[slot];
-        if (id == 0 || (hashes[slot] == hash && CellPool::Text(id) == text))
-            return id;
-        slot = (slot + 1) & mask;
-    }
+    return table.Find(hash, [&](Id id) { return CellPool::Text(id) == text; }, slot);
 }
 
 CellPool::Id CellPool::Intern(QStringView text)
@@ -61,27 +49,6 @@ CellPool::Id CellPool::Add(QString text, uint hash, int slot)
     if ((id >> BlockBits) >= blocks.size())
         blocks.emplace_back(new QString[BlockMask + 1]);
     blocks[id >> BlockBits][id & BlockMask] = std::move(text);
-    table[slot] = id;
-    hashes[slot] = hash;
-    if (count * 2 > Id(table.size()))
-        Grow();
+    table.Enter(slot, id, hash, int(count));
     return id;
-}
-
-void CellPool::Grow()
-{
-    const QVector<Id> oldSlots = std::move(table);
-    const QVector<uint> oldHashes = std::move(hashes);
-    table = QVector<Id>(oldSlots.size() * 2, 0);
-    hashes = QVector<uint>(oldSlots.size() * 2, 0);
-    const int mask = table.size() - 1;
-    for (int i = 0; i < oldSlots.size(); ++i) {
-        if (oldSlots[i] == 0)
-            continue;
-        int slot = int(oldHashes[i]) & mask;
-        while (table[slot] != 0)
-            slot = (slot + 1) & mask;
-        table[slot] = oldSlots[i];
-        hashes[slot] = oldHashes[i];
-    }
 }

@@ -1,6 +1,8 @@
 #ifndef CELLPOOL_H
 #define CELLPOOL_H
 
+#include "rawtable/textidtable.h"
+
 #include <QString>
 #include <QStringView>
 #include <QVector>
@@ -49,12 +51,10 @@ private:
     template <typename String>
     Id Find(const String &text, uint hash, int &slot) const;
     Id Add(QString text, uint hash, int slot);
-    void Grow();
 
     std::vector<std::unique_ptr<QString[]>> blocks;
     Id count = 0;
-    QVector<Id> table; // open addressing; 0 marks a free slot
-    QVector<uint> hashes;
+    TextIdTable table;
 };
 
 #endif
