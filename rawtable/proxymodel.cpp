@@ -125,8 +125,9 @@ void ProxyModel::sort(int column, Qt::SortOrder order)
 
 const ProxyModel::SortKeys *ProxyModel::KeysFor(int column) const
 {
-    // Asked twice per comparison: the keys already made are found first.
-    if (keys.model && keys.column == column && keys.model == sourceModel())
+    // Asked twice per comparison: the keys already made are found first
+    // (a new source model drops them).
+    if (keys.model && keys.column == column)
         return &keys;
     const MainModel *model = TextSource();
     if (!model || column < 0 || column >= model->columnCount())
