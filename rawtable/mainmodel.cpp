@@ -87,7 +87,15 @@ public:
                 return;
             }
         }
-        std::copy_n(cell.constData(), length, next);
+        // Most cells are a few characters long: copied in place, they cost
+        // less than a call that copies memory.
+        const QChar *from = cell.constData();
+        if (length <= 16) {
+            for (int i = 0; i < length; ++i)
+                next[i] = from[i];
+        } else {
+            std::copy_n(from, length, next);
+        }
         next += length;
         *next++ = separator;
     }
@@ -662,10 +670,13 @@ void MainModel::WriteMergedRows(QTextStream &stream, MergeRows rowSelection, boo
             afterReactionTime = true;
     }
     stream << upper.join(tab) << "\n" << lower.join(tab) << "\n";
+    QVector<const CellPool::Id *> columnIds;
+    for (int c = 1; c < headers.size(); ++c)
+        columnIds.append(allColumns[c].cells.ids().constData());
     ChunkWriter chunk(stream);
     for (int row : written) {
-        for (int c = 1; c < headers.size(); ++c)
-            chunk.Add(pool.Text(allColumns[c].cells.id(row)), tab);
+        for (const CellPool::Id *ids : qAsConst(columnIds))
+            chunk.Add(pool.Text(ids[row]), tab);
         chunk.Add(QString(), QLatin1Char('\n'));
     }
 }
