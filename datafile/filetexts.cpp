@@ -1,6 +1,8 @@
 #include "datafile/filetexts.h"
 
 namespace {
+// Pieces grow from 1 K to 64 K characters: a small file costs little.
+const int FirstPieceLength = 1024;
 const int PieceLength = 64 * 1024;
 }
 
@@ -30,7 +32,8 @@ CellPool::Id FileTexts::Intern(QStringView text)
     const int length = int(text.size());
     if (pieces.last().capacity() - pieces.last().size() < length) {
         pieces.append(QString());
-        pieces.last().reserve(qMax(PieceLength, length));
+        const int next = qMin(PieceLength, FirstPieceLength << qMin(pieces.size() - 1, 6));
+        pieces.last().reserve(qMax(next, length));
     }
     QString &piece = pieces.last();
     places.append({pieces.size() - 1, piece.size(), length});
