@@ -32,7 +32,7 @@ CellPool::Id FileTexts::Intern(QStringView text)
     const int length = int(text.size());
     if (pieces.last().capacity() - pieces.last().size() < length) {
         pieces.append(QString());
-        const int next = qMin(PieceLength, FirstPieceLength << qMin(pieces.size() - 1, 6));
+        const int next = qMin(PieceLength, FirstPieceLength << qMin(pieces.size() - 2, 6));
         pieces.last().reserve(qMax(next, length));
     }
     QString &piece = pieces.last();
