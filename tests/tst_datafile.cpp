@@ -1,6 +1,7 @@
 #include "datafile/datafile.h"
 #include "datafile/dataformat.h"
 #include "rawtable/cellpool.h"
+#include "support/summarylines.h"
 #include "support/testfiles.h"
 
 #include <QBuffer>
@@ -33,21 +34,13 @@ const SummaryRecord *Find(const SummaryList &list, const QString &name)
     return nullptr;
 }
 
-QStringList Names(const SummaryList &list)
-{
-    QStringList names;
-    for (const SummaryRecord &record : list)
-        names.append(record.name);
-    return names;
-}
-
 QList<double> Counts(const SummaryRecord &record)
 {
     return {record.counts[0], record.counts[1], record.counts[2], record.counts[3]};
 }
 
 // What a document read from a file holds, as text: its header, every cell
-// and every summary record.
+// and every summary record, in order.
 QStringList Digest(const DataFile &file)
 {
     QStringList lines = {file.experimentName(), file.date(), QString::number(file.oldLayout())};
@@ -56,22 +49,7 @@ QStringList Digest(const DataFile &file)
     lines << file.mainModel()->Headers().join(QLatin1Char('|'));
     for (int row = 0; row < file.mainModel()->AllRowCount(); ++row)
         lines << RowCells(*file.mainModel(), row).join(QLatin1Char('|'));
-    const auto add = [&lines](const QString &section, const SummaryList &records) {
-        for (const SummaryRecord &record : records) {
-            QStringList figures = {section, record.name, QString::number(record.rows)};
-            for (int i = 0; i < 4; ++i)
-                figures << QString::number(record.counts[i]) << QString::number(record.rtSums[i], 'g', 17);
-            lines << figures.join(QLatin1Char(' '));
-        }
-    };
-    const SectionModel &sections = *file.sectionModel();
-    add(QStringLiteral("overall"), {file.overallSummary()});
-    add(QStringLiteral("block"), sections.Blocks());
-    add(QStringLiteral("trial"), sections.Trials());
-    for (auto entry = sections.TrialVariables().cbegin(); entry != sections.TrialVariables().cend(); ++entry)
-        add(entry.key(), entry.value());
-    for (auto entry = sections.CodeValues().cbegin(); entry != sections.CodeValues().cend(); ++entry)
-        add(entry.key(), entry.value());
+    lines += SummaryLines(file, false);
     return lines;
 }
 

@@ -2,6 +2,7 @@
 // any hide, the summaries equal those of a file holding only the remaining
 // rows, and showing all rows gives back the summaries of the whole file.
 #include "datafile/datafile.h"
+#include "support/summarylines.h"
 #include "support/testfiles.h"
 
 #include <QtTest>
@@ -106,37 +107,11 @@ QVector<int> EveryLine(const Study &study)
     return rows;
 }
 
-QString Figures(const SummaryRecord &record)
-{
-    QStringList parts = {record.name, QString::number(record.rows)};
-    for (int i = 0; i < 4; ++i)
-        parts << QString::number(record.counts[i], 'g', 17) << QString::number(record.rtSums[i], 'g', 17)
-              << QString::number(record.percentages[i], 'g', 17)
-              << QString::number(record.rtMeans[i], 'g', 17);
-    return parts.join(QLatin1Char(' '));
-}
-
-// Every summary of a document, one line per record. Lists are compared as
-// sets of records (a group that left its list comes back at the end) and
-// map entries without records are left out.
+// Lists are compared as sets of records: a group that left its list comes
+// back at the end.
 QStringList Summaries(const DataFile &file)
 {
-    const auto list = [](const QString &section, const SummaryList &records) {
-        QStringList lines;
-        for (const SummaryRecord &record : records)
-            lines.append(section + QLatin1String(": ") + Figures(record));
-        std::sort(lines.begin(), lines.end());
-        return lines;
-    };
-    const SectionModel &sections = *file.sectionModel();
-    QStringList lines = {QLatin1String("overall: ") + Figures(file.overallSummary())};
-    lines += list(QStringLiteral("block"), sections.Blocks());
-    lines += list(QStringLiteral("trial"), sections.Trials());
-    for (auto entry = sections.TrialVariables().cbegin(); entry != sections.TrialVariables().cend(); ++entry)
-        lines += list(QLatin1String("variable ") + entry.key(), entry.value());
-    for (auto entry = sections.CodeValues().cbegin(); entry != sections.CodeValues().cend(); ++entry)
-        lines += list(QLatin1String("code ") + entry.key(), entry.value());
-    return lines;
+    return SummaryLines(file, true);
 }
 
 // Some of the shown rows, in a random order.

@@ -1,5 +1,6 @@
 #include "datafile/dataformat.h"
 #include "summary/sectionmodel.h"
+#include "support/summarylines.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -24,14 +25,6 @@ RemovedTotals Removed(int kind, const QString &title, const QString &name,
     entry.kind = kind;
     entry.title = title;
     return entry;
-}
-
-QStringList Names(const SummaryList &list)
-{
-    QStringList names;
-    for (const SummaryRecord &record : list)
-        names.append(record.name);
-    return names;
 }
 
 QStringList RowTexts(const QAbstractItemModel &model, int row)
