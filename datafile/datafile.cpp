@@ -2,6 +2,7 @@
 
 #include "datafile/dataformat.h"
 #include "datafile/fileloader.h"
+#include "datafile/textmemo.h"
 
 #include <QFuture>
 #include <QHash>
@@ -15,49 +16,6 @@
 #include <numeric>
 
 namespace {
-
-const QString &GroupName(const QString &cell)
-{
-    return cell.isEmpty() ? DataFormat::NoName : cell;
-}
-
-// A value per cell text, worked out on first sight: in a flat table while
-// the pool holds few enough texts, else in a hash.
-template <typename Value>
-class TextMemo
-{
-public:
-    explicit TextMemo(int textCount) : flat(textCount <= MaxFlatTexts)
-    {
-        if (flat) {
-            values.resize(textCount);
-            known = QVector<char>(textCount, 0);
-        }
-    }
-
-    template <typename Make>
-    Value Get(CellPool::Id id, Make make)
-    {
-        if (flat) {
-            if (!known[int(id)]) {
-                values[int(id)] = make();
-                known[int(id)] = 1;
-            }
-            return values[int(id)];
-        }
-        auto found = hashed.constFind(id);
-        if (found == hashed.constEnd())
-            found = hashed.insert(id, make());
-        return found.value();
-    }
-
-private:
-    static const int MaxFlatTexts = 1 << 18;
-    bool flat;
-    QVector<Value> values;
-    QVector<char> known;
-    QHash<CellPool::Id, Value> hashed;
-};
 
 // The entries of one summary list among the totals of hidden rows, found
 // by the text of a cell, and by its name the first time a text is seen.

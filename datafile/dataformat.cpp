@@ -28,6 +28,11 @@ int WholeMilliseconds(const QString &cell)
     return static_cast<int>(value);
 }
 
+QString GroupName(QStringView cell)
+{
+    return cell.isEmpty() ? DataFormat::NoName : cell.toString();
+}
+
 bool IsHeaderLine(const QString &line)
 {
     // The whole line must match "(\..*\t).*": a leading "." and a TAB after it.

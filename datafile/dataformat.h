@@ -27,6 +27,9 @@ int ResponseTypeOf(const QString &code);
 // within the range of int.
 int WholeMilliseconds(const QString &cell);
 
+// The name a summary gives the group of a cell: the cell, or NoName when empty.
+QString GroupName(QStringView cell);
+
 // A keyed-layout header line: starts with "." and holds at least one TAB.
 bool IsHeaderLine(const QString &line);
 // The line that closes (or separates) a keyed header block: exactly ".".

@@ -2,6 +2,7 @@
 
 #include "datafile/dataformat.h"
 #include "datafile/linereader.h"
+#include "datafile/textmemo.h"
 
 #include <QFile>
 #include <QHash>
@@ -46,20 +47,15 @@ int BlockType(int type)
 }
 
 // The records of one summary list while the loader fills it, found by name.
-// A text of the file is looked up by name once; neighbouring rows mostly
-// belong to the same group.
+// A text of the file is looked up by name once.
 class GroupList
 {
 public:
     void Count(const FileTexts &texts, CellPool::Id id, int type, int rt)
     {
-        if (recordOfText.isEmpty())
-            recordOfText = QVector<int>(texts.Count(), -1);
-        int &record = recordOfText[int(id)];
-        if (record < 0) {
-            const QStringView cell = texts.Text(id);
-            record = RecordOf(cell.isEmpty() ? DataFormat::NoName : cell.toString());
-        }
+        if (recordOfText.TextCount() != texts.Count())
+            recordOfText = TextMemo<int>(texts.Count());
+        const int record = recordOfText.Get(id, [&]() { return RecordOf(GroupName(texts.Text(id))); });
         records[record].Count(type, rt);
     }
 
@@ -83,7 +79,7 @@ private:
 
     SummaryList records;
     QHash<QString, int> byName;
-    QVector<int> recordOfText; // per text id, -1 until seen
+    TextMemo<int> recordOfText; // made anew for the texts of the file
 };
 
 SummaryMap FinishedMap(QMap<QString, GroupList> &groups)
@@ -94,22 +90,18 @@ SummaryMap FinishedMap(QMap<QString, GroupList> &groups)
     return map;
 }
 
-// The response type or whole milliseconds of every text of the file,
-// worked out on first sight, for the cells of one column.
+// The response type or whole milliseconds of each row of a column, worked
+// out once per text of the file.
 template <int (*Meaning)(const QString &)>
 QVector<int> MeaningsOfRows(const FileTexts &texts, const QVector<CellPool::Id> &cells)
 {
-    QVector<int> ofText(texts.Count(), 0);
-    QVector<char> known(texts.Count(), 0);
+    TextMemo<int> ofText(texts.Count());
     QVector<int> ofRow(cells.size());
     for (int row = 0; row < cells.size(); ++row) {
-        const int id = int(cells[row]);
-        if (!known[id]) {
+        ofRow[row] = ofText.Get(cells[row], [&]() {
             const QStringView text = texts.Text(cells[row]);
-            ofText[id] = Meaning(QString::fromRawData(text.data(), int(text.size())));
-            known[id] = 1;
-        }
-        ofRow[row] = ofText[id];
+            return Meaning(QString::fromRawData(text.data(), int(text.size())));
+        });
     }
     return ofRow;
 }
