@@ -225,13 +225,14 @@ QListWidget *MainWindow::ShownFileList() const
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    QListWidget *list = ShownFileList();
-    if (watched == list->viewport()
-        && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
         // A click beside the items must not clear the selection, which would
         // change the focused file.
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        return list->itemAt(mouse->pos()) == nullptr;
+        QListWidget *list = ShownFileList();
+        if (watched == list->viewport()) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            return list->itemAt(mouse->pos()) == nullptr;
+        }
     }
     if ((watched == ui->rawDataView || watched == ui->sectionDataView)
         && (type == QEvent::KeyPress || type == QEvent::KeyRelease)) {

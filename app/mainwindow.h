@@ -10,6 +10,9 @@
 #include <vector>
 
 class DataFile;
+class QAbstractItemModel;
+class QAbstractItemView;
+class QAction;
 class FlagSpecialDialog;
 class MainModel;
 class MergeDialog;
@@ -113,6 +116,11 @@ private:
     void RemoveCombinedDataFile();
     // Breaks the focused document's connections and drops a combined one.
     void ReleaseFocusedFile();
+    // Shows `model` in `view` and drops the selection model the view made for
+    // the previous one, which would otherwise live as long as the view.
+    static void ShowModel(QAbstractItemView *view, QAbstractItemModel *model);
+    // The row and column commands that follow the tab shown.
+    QList<QAction *> RowCommands() const;
     void MakeCombinedDataFile();
     void ConnectFocusedFile();
     void DisconnectFocusedFile();
@@ -146,7 +154,6 @@ private:
     bool removingFiles = false;
     bool shiftHeld = false;
     bool cloudFilesShown = false;
-    bool copyConnected = false;
     QMenu *columnMenu = nullptr;
     RowColorsDialog *rowColorsDialog = nullptr;
     FlagSpecialDialog *flagSpecialDialog = nullptr;

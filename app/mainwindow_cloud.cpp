@@ -238,8 +238,8 @@ void MainWindow::CloseAllFiles()
     ui->fileNamesList->clear();
     removingFiles = false;
     // The tables fall back to the blank grid before the documents go.
-    ui->rawDataView->setModel(placeholderModel);
-    ui->sectionDataView->setModel(nullptr);
+    ShowModel(ui->rawDataView, placeholderModel);
+    ShowModel(ui->sectionDataView, nullptr);
     for (DataFile *file : files)
         delete file;
     files.clear();

@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
-#include <QSet>
 
 namespace {
 
@@ -91,12 +90,12 @@ void MainWindow::HideSelectedColumns()
         return;
     MainModel *model = file->mainModel();
     QVector<int> columns;
-    QSet<int> seen;
+    QVector<bool> seen(model->columnCount(), false);
     const QItemSelection selection = ui->rawDataView->selectionModel()->selection();
     for (const QItemSelectionRange &range : selection) {
         for (int column = range.left(); column <= range.right(); ++column) {
-            if (!seen.contains(column)) {
-                seen.insert(column);
+            if (column < seen.size() && !seen[column]) {
+                seen[column] = true;
                 columns.append(column);
             }
         }

@@ -21,11 +21,7 @@
 
 #include <algorithm>
 
-namespace {
-
-// Shows `model` in `view` and drops the selection model the view made for
-// the previous one, which would otherwise live as long as the view.
-void ShowModel(QAbstractItemView *view, QAbstractItemModel *model)
+void MainWindow::ShowModel(QAbstractItemView *view, QAbstractItemModel *model)
 {
     QItemSelectionModel *previous = view->selectionModel();
     if (view->model() == model)
@@ -34,8 +30,6 @@ void ShowModel(QAbstractItemView *view, QAbstractItemModel *model)
     if (previous && previous != view->selectionModel())
         previous->deleteLater();
 }
-
-} // namespace
 
 bool MainWindow::OpenFiles()
 {
@@ -63,11 +57,8 @@ bool MainWindow::OpenFiles(QStringList file_paths)
 
     const int first = ui->fileNamesList->count();
     AddFileNamesToLists(file_paths);
-    if (combinedFileOpen) {
-        if (fileSignalsConnected)
-            DisconnectFocusedFile();
-        RemoveCombinedDataFile();
-    }
+    if (combinedFileOpen)
+        ReleaseFocusedFile();
     CreateDataFiles(file_paths);
     if (!fileSignalsConnected)
         SetFileActionsEnabled(true);
@@ -118,13 +109,9 @@ void MainWindow::CreateDataFiles(const QStringList &paths)
 
 void MainWindow::SetFileActionsEnabled(bool enabled)
 {
-    for (QAction *action :
-         {ui->actionRemove_Selected_Files, ui->actionMerge_Selected_Files,
-          ui->actionSelect_All_Rows, ui->actionSelect_Flagged_Rows,
-          ui->actionSelect_Unflagged_Rows, ui->actionFlag_Special, ui->actionHide_Selected_Rows,
-          ui->actionHide_Flagged_Rows, ui->actionHide_Unflagged_Rows, ui->actionShow_All_Rows,
-          ui->actionHide_Empty_Columns, ui->actionShow_All_Columns,
-          ui->actionRefresh_Column_Autosizing})
+    for (QAction *action : RowCommands() + QList<QAction *>{ui->actionRemove_Selected_Files,
+                                                            ui->actionMerge_Selected_Files,
+                                                            ui->actionSelect_All_Rows})
         action->setEnabled(enabled);
     ui->mergeButton->setEnabled(enabled);
     ui->minusButton->setEnabled(enabled);
@@ -261,10 +248,7 @@ void MainWindow::ConnectFocusedFile()
     connect(ui->specificBasisDropDown, SIGNAL(currentIndexChanged(int)), s,
             SLOT(ChangeSubIndex(int)));
     connect(ui->filterDropDown, SIGNAL(currentIndexChanged(int)), s, SLOT(ChangeDataType(int)));
-    if (!copyConnected) {
-        connect(ui->actionCopy, SIGNAL(triggered()), this, SLOT(CopyHelper()));
-        copyConnected = true;
-    }
+    connect(ui->actionCopy, SIGNAL(triggered()), this, SLOT(CopyHelper()), Qt::UniqueConnection);
     fileSignalsConnected = true;
     s->ChangeSectionType(ui->basisDropDown->currentIndex());
     s->ChangeDataType(ui->filterDropDown->currentIndex());
@@ -349,12 +333,16 @@ void MainWindow::TabsSetActionsEnabled(int index)
             ui->actionFlag_Selection->setEnabled(true);
         enabled = true;
     }
-    for (QAction *action :
-         {ui->actionSelect_Flagged_Rows, ui->actionSelect_Unflagged_Rows, ui->actionFlag_Special,
-          ui->actionHide_Selected_Rows, ui->actionHide_Flagged_Rows, ui->actionHide_Unflagged_Rows,
-          ui->actionShow_All_Rows, ui->actionHide_Empty_Columns, ui->actionShow_All_Columns,
-          ui->actionRefresh_Column_Autosizing})
+    for (QAction *action : RowCommands())
         action->setEnabled(enabled);
+}
+
+QList<QAction *> MainWindow::RowCommands() const
+{
+    return {ui->actionSelect_Flagged_Rows, ui->actionSelect_Unflagged_Rows, ui->actionFlag_Special,
+            ui->actionHide_Selected_Rows,  ui->actionHide_Flagged_Rows,    ui->actionHide_Unflagged_Rows,
+            ui->actionShow_All_Rows,       ui->actionHide_Empty_Columns,   ui->actionShow_All_Columns,
+            ui->actionRefresh_Column_Autosizing};
 }
 
 void MainWindow::OpenWebsite()

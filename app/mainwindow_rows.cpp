@@ -84,11 +84,16 @@ void MainWindow::FlagRow(const QModelIndex &index)
     if (!fileSignalsConnected)
         return;
     QVector<int> viewRows;
+    QModelIndex first; // scrolled to afterwards
     if (sender() == ui->actionFlag_Selection) {
         // Each row flips once, however many of its cells are selected.
         viewRows = SelectedViewRows();
+        const QItemSelection selection = ui->rawDataView->selectionModel()->selection();
+        if (!selection.isEmpty())
+            first = selection.first().topLeft();
     } else if (sender() == ui->rawDataView && index.isValid() && index.column() == 0) {
         viewRows.append(index.row());
+        first = index;
     }
     if (viewRows.isEmpty())
         return;
@@ -97,7 +102,7 @@ void MainWindow::FlagRow(const QModelIndex &index)
     MainProxy *proxy = file->mainProxy();
     for (int row : viewRows)
         file->mainModel()->ChangeFlag(proxy->mapToSource(proxy->index(row, 0)));
-    ui->rawDataView->scrollTo(proxy->index(viewRows.first(), index.isValid() ? index.column() : 0));
+    ui->rawDataView->scrollTo(first);
     UpdateBottomInfo();
 }
 
