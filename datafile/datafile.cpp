@@ -2,7 +2,7 @@
 
 #include "datafile/dataformat.h"
 #include "datafile/fileloader.h"
-#include "datafile/textmemo.h"
+#include "rawtable/textmemo.h"
 
 #include <QFuture>
 #include <QHash>
@@ -42,7 +42,7 @@ struct RemovedSlot
         RemovedTotals entry;
         entry.name = name;
         entry.kind = column.kind;
-        if (column.kind == TrialVariable || column.kind == OtherAfterRT)
+        if (KindHasTitle(column.kind))
             entry.title = column.title;
         list.append(entry);
         return byName.insert(name, list.size() - 1).value();
@@ -61,11 +61,6 @@ QVector<RemovedTotals> InOrderOfFirstSight(const QVector<RemovedTotals> &list,
     for (int entry : order)
         ordered.append(list[entry]);
     return ordered;
-}
-
-int BlockType(int type)
-{
-    return type == SelfCorrect ? Correct : type;
 }
 
 } // namespace
@@ -246,8 +241,8 @@ QVector<RemovedTotals> DataFile::RemovedTotalsOfRows(const QVector<int> &allRows
         QVector<int> &layoutSlots = slotsOfLayout[layoutIndex];
         if (layoutSlots.isEmpty()) {
             for (const SummaryLayout::Column &column : layout.columns) {
-                const bool titled = column.kind == TrialVariable || column.kind == OtherAfterRT;
-                const QPair<int, QString> key(column.kind, titled ? column.title : QString());
+                const QPair<int, QString> key(column.kind,
+                                              KindHasTitle(column.kind) ? column.title : QString());
                 auto found = slotOf.constFind(key);
                 if (found == slotOf.constEnd()) {
                     found = slotOf.insert(key, slotList.size());
@@ -283,24 +278,24 @@ QVector<RemovedTotals> DataFile::RemovedTotalsOfRows(const QVector<int> &allRows
 
 void DataFile::TakeOutRows(const QVector<int> &shownRows)
 {
+    // A row listed twice is taken out once: both the totals and the row
+    // store see to that.
     const QVector<int> &shownToAll = m_mainModel.ShownToAll();
-    QVector<char> taken(shownToAll.size(), 0);
-    QVector<int> distinct;
+    QVector<int> rows;
     QVector<int> allRows;
     for (int row : shownRows) {
-        if (row < 0 || row >= shownToAll.size() || taken[row])
+        if (row < 0 || row >= shownToAll.size())
             continue;
-        taken[row] = 1;
-        distinct.append(row);
+        rows.append(row);
         allRows.append(shownToAll[row]);
     }
-    if (distinct.isEmpty())
+    if (rows.isEmpty())
         return;
     // The totals come from the whole row store, which hiding leaves alone:
     // they are gathered while the shown store and the views catch up.
     QFuture<QVector<RemovedTotals>> totals =
         QtConcurrent::run([this, allRows]() { return RemovedTotalsOfRows(allRows); });
-    m_mainModel.HideRows(distinct);
+    m_mainModel.HideRows(rows);
     const QVector<RemovedTotals> list = totals.result();
     for (const RemovedTotals &entry : list)
         if (entry.kind == BlockName)

@@ -27,6 +27,12 @@ int ResponseTypeOf(const QString &code);
 // within the range of int.
 int WholeMilliseconds(const QString &cell);
 
+// Blocks count a self-corrected response as correct.
+inline int BlockType(int type)
+{
+    return type == SelfCorrect ? Correct : type;
+}
+
 // The name a summary gives the group of a cell: the cell, or NoName when empty.
 QString GroupName(QStringView cell);
 

@@ -2,7 +2,7 @@
 
 #include "datafile/dataformat.h"
 #include "datafile/linereader.h"
-#include "datafile/textmemo.h"
+#include "rawtable/textmemo.h"
 
 #include <QFile>
 #include <QHash>
@@ -41,11 +41,6 @@ int ColumnKindOf(const QString &title, int column, int rtColumn)
     return NotSummarised;
 }
 
-int BlockType(int type)
-{
-    return type == SelfCorrect ? Correct : type;
-}
-
 // The records of one summary list while the loader fills it, found by name.
 // A text of the file is looked up by name once.
 class GroupList
@@ -54,7 +49,7 @@ public:
     void Count(const FileTexts &texts, CellPool::Id id, int type, int rt)
     {
         if (recordOfText.TextCount() != texts.Count())
-            recordOfText = TextMemo<int>(texts.Count());
+            recordOfText = TextMemo<int>(texts.Count(), texts.Count());
         const int record = recordOfText.Get(id, [&]() { return RecordOf(GroupName(texts.Text(id))); });
         records[record].Count(type, rt);
     }
@@ -95,7 +90,7 @@ SummaryMap FinishedMap(QMap<QString, GroupList> &groups)
 template <int (*Meaning)(const QString &)>
 QVector<int> MeaningsOfRows(const FileTexts &texts, const QVector<CellPool::Id> &cells)
 {
-    TextMemo<int> ofText(texts.Count());
+    TextMemo<int> ofText(texts.Count(), texts.Count());
     QVector<int> ofRow(cells.size());
     for (int row = 0; row < cells.size(); ++row) {
         ofRow[row] = ofText.Get(cells[row], [&]() {

@@ -11,19 +11,11 @@ FileTexts::FileTexts() : places({{0, 0, 0}})
     pieces.append(QString());
 }
 
-uint FileTexts::Hash(QStringView text)
-{
-    uint hash = 0;
-    for (const QChar c : text)
-        hash = hash * 31 + c.unicode();
-    return hash ^ (hash >> 15);
-}
-
 CellPool::Id FileTexts::Intern(QStringView text)
 {
     if (text.isEmpty())
         return 0;
-    const uint hash = Hash(text);
+    const uint hash = TextIdTable::Hash(text);
     int slot = 0;
     const CellPool::Id known = table.Find(hash, [&](CellPool::Id id) { return Text(id) == text; }, slot);
     if (known)

@@ -27,8 +27,6 @@ public:
     int Count() const { return places.size(); }
 
 private:
-    static uint Hash(QStringView text);
-
     struct Place
     {
         int piece;

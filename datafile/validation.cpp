@@ -54,14 +54,8 @@ public:
     // False at the end of the file.
     bool Next(QString &line)
     {
-        line.clear();
-        if (!reader)
-            return false;
-        QStringView view;
-        if (!reader->Next(view))
-            return false;
-        line = view.toString();
-        return true;
+        line = reader ? reader->NextString() : QString();
+        return !line.isNull();
     }
     QString NextOrEmpty()
     {

@@ -1,7 +1,5 @@
 #include "rawtable/cellpool.h"
 
-#include <QHash>
-
 CellPool::CellPool()
 {
     Clear();
@@ -27,7 +25,7 @@ CellPool::Id CellPool::Intern(QStringView text)
 {
     if (text.isEmpty())
         return 0;
-    const uint hash = qHash(text);
+    const uint hash = TextIdTable::Hash(text);
     int slot = 0;
     const Id known = Find(text, hash, slot);
     return known ? known : Add(text.toString(), hash, slot);
@@ -37,7 +35,7 @@ CellPool::Id CellPool::Intern(const QString &text)
 {
     if (text.isEmpty())
         return 0;
-    const uint hash = qHash(text);
+    const uint hash = TextIdTable::Hash(text);
     int slot = 0;
     const Id known = Find(text, hash, slot);
     return known ? known : Add(text, hash, slot);

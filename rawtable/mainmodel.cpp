@@ -1,7 +1,7 @@
 #include "rawtable/mainmodel.h"
 
 #include "datafile/dataformat.h"
-#include "rawtable/resources.h"
+#include "rawtable/textmemo.h"
 
 #include <QHash>
 #include <QTextStream>
@@ -136,7 +136,6 @@ QPair<QString, QString> TitleParts(const QString &title, bool afterReactionTime)
 MainModel::MainModel(QObject *parent, bool rowNumbersHidden)
     : BaseModel(parent), rowColors(5), rowNumbersHidden(rowNumbersHidden)
 {
-    InitResources();
 }
 
 // A sorting proxy asks for two indices per comparison; the bounds are
@@ -368,8 +367,6 @@ QVector<int> MainModel::Append(const MainModel &other)
     // shown store; RebuildShownStore makes it again.
     shownColumns.clear();
 
-    for (int index : other.shownToAll)
-        shownToAll.append(index + n);
     for (int index : other.hiddenRowIndices)
         hiddenRowIndices.append(index + n);
 
@@ -403,8 +400,6 @@ QVector<int> MainModel::Append(const MainModel &other)
     }
 
     allFlags += other.allFlags;
-    shownFlags += other.shownFlags;
-    flaggedShownRows += other.flaggedShownRows;
     LocateSpecialColumns();
     endResetModel();
     return mapping;
@@ -514,13 +509,10 @@ void MainModel::RunRule(int column, Matches matches)
     const int rows = column < 0 ? 0 : rowCount();
     // A rule reads nothing but the text of a cell: it is asked once per text.
     const CellPool &pool = CellPool::Shared();
-    QVector<char> answers(rows > 0 ? pool.Count() : 0, 0); // 0 unknown, 1 no, 2 yes
+    TextMemo<bool> answers(rows > 0 ? pool.Count() : 0, pool.Count());
     for (int row = 0; row < rows; ++row) {
         const CellPool::Id id = shownColumns[column].cells.id(row);
-        char &answer = answers[int(id)];
-        if (answer == 0)
-            answer = matches(pool.Text(id)) ? 2 : 1;
-        if (answer == 1) {
+        if (!answers.Get(id, [&]() { return matches(pool.Text(id)); })) {
             if (runStart >= 0)
                 AnnounceRows(runStart, row - 1);
             runStart = -1;

@@ -36,7 +36,7 @@ public:
     // Takes the titles and the columns over (the caller's lists are left empty).
     void SetData(QStringList &headers, QVector<DataColumn> &columns);
     void SetRowFlag(int row, bool value);
-    // Takes the given shown rows (distinct indices) out of the shown store.
+    // Takes the given shown rows out of the shown store (a row listed twice once).
     void HideRows(QVector<int> rows);
     void ShowAllRows();
 

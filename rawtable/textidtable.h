@@ -1,6 +1,7 @@
 #ifndef TEXTIDTABLE_H
 #define TEXTIDTABLE_H
 
+#include <QStringView>
 #include <QVector>
 
 // The hash table of a text pool: the ids of its texts by hash, with open
@@ -11,6 +12,16 @@ public:
     using Id = quint32;
 
     TextIdTable() : ids(InitialSlots, 0), hashes(InitialSlots, 0) {}
+
+    // The hash of a text for this table; the high bits are folded in, as a
+    // slot is found by the low ones.
+    static uint Hash(QStringView text)
+    {
+        uint hash = 0;
+        for (const QChar c : text)
+            hash = hash * 31 + c.unicode();
+        return hash ^ (hash >> 15);
+    }
 
     // The id whose text `isText` accepts, or 0; `slot` is then where a new
     // text of this hash goes.

@@ -6,8 +6,6 @@
 
 namespace {
 
-const QString TrialVariableSuffix = QStringLiteral("\n(Trial Variable)");
-
 // Name to position of the first record of that name.
 QHash<QString, int> IndexByName(const SummaryList &list)
 {
@@ -265,7 +263,7 @@ void SectionModel::AddMissingKeys()
     }
     if (missingVariables.isEmpty() && missingCodes.isEmpty())
         return;
-    const bool viewed = sectionType == TrialVariable || sectionType == OtherAfterRT;
+    const bool viewed = KindHasTitle(sectionType);
     if (viewed)
         beginResetModel();
     for (const QString &title : qAsConst(missingVariables))
@@ -278,11 +276,12 @@ void SectionModel::AddMissingKeys()
 
 QStringList SectionModel::TrialVariableNames() const
 {
+    const QString suffix = QLatin1Char('\n') + DataFormat::TrialVariableMark;
     QStringList names;
     names.reserve(trialVariables.size());
     for (auto entry = trialVariables.constBegin(); entry != trialVariables.constEnd(); ++entry) {
         QString name = entry.key();
-        names.append(name.remove(TrialVariableSuffix));
+        names.append(name.remove(suffix));
     }
     return names;
 }

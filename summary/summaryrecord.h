@@ -12,6 +12,12 @@ enum ColumnKind {
     OtherAfterRT = 3,
 };
 
+// Trial variables and code values are listed per column title.
+inline bool KindHasTitle(int kind)
+{
+    return kind == TrialVariable || kind == OtherAfterRT;
+}
+
 // The statistics of one group (a block, a trial, one value of one column),
 // indexed by ResponseType.
 struct SummaryRecord

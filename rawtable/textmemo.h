@@ -7,12 +7,16 @@
 #include <QVector>
 
 // A value per cell text, worked out on first sight: in a flat table while
-// the pool holds few enough texts, else in a hash.
+// there are at most `flatLimit` texts, else in a hash. A caller that asks for
+// every text of a file gives its own limit.
 template <typename Value>
 class TextMemo
 {
 public:
-    explicit TextMemo(int textCount = 0) : textCount(textCount), flat(textCount <= MaxFlatTexts)
+    static const int MaxFlatTexts = 1 << 18;
+
+    explicit TextMemo(int textCount = 0, int flatLimit = MaxFlatTexts)
+        : textCount(textCount), flat(textCount <= flatLimit)
     {
         if (flat) {
             values.resize(textCount);
@@ -40,7 +44,6 @@ public:
     }
 
 private:
-    static const int MaxFlatTexts = 1 << 18;
     int textCount;
     bool flat;
     QVector<Value> values;
