@@ -7,7 +7,6 @@
 // settings.ini in the per-user application data folder, overridden by the
 // environment.
 namespace AppConfig {
-QString SettingsIniPath();
 // The maker's web site: "Help/website" or TABULO_WEBSITE_URL.
 QString WebsiteAddress();
 }

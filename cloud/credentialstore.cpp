@@ -48,11 +48,6 @@ QString StoredPassword()
 
 namespace RememberedSignIn {
 
-QString SettingsPath()
-{
-    return CloudConfiguration::SettingsPath();
-}
-
 QString StoreService()
 {
     return QCoreApplication::organizationName() + QLatin1Char(' ')
@@ -66,7 +61,7 @@ QString StoreKey()
 
 QString Email()
 {
-    return QSettings(SettingsPath(), QSettings::IniFormat).value(QLatin1String(EmailKey)).toString();
+    return QSettings(CloudConfiguration::SettingsPath(), QSettings::IniFormat).value(QLatin1String(EmailKey)).toString();
 }
 
 QString Password()
@@ -74,14 +69,14 @@ QString Password()
     const QString stored = StoredPassword();
     if (!stored.isEmpty())
         return stored;
-    return QSettings(SettingsPath(), QSettings::IniFormat)
+    return QSettings(CloudConfiguration::SettingsPath(), QSettings::IniFormat)
         .value(QLatin1String(FallbackPasswordKey))
         .toString();
 }
 
 void Remember(const QString &email, const QString &password)
 {
-    QSettings settings(SettingsPath(), QSettings::IniFormat);
+    QSettings settings(CloudConfiguration::SettingsPath(), QSettings::IniFormat);
     settings.setValue(QLatin1String(EmailKey), email);
     StorePassword(password);
     // The password of this sign-in is in the store now, or not remembered at

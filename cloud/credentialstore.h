@@ -8,7 +8,6 @@
 // store the password is simply not remembered. Each call blocks until the store
 // has answered (it runs a local event loop meanwhile).
 namespace RememberedSignIn {
-QString SettingsPath();
 QString Email();
 // The stored password; "Cloud/pw" of settings.ini is read when the store has none.
 QString Password();

@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "capturedoutput.h"
 #include "cloud/cloudclient.h"
+#include "cloud/cloudconfiguration.h"
 #include "cloud/credentialstore.h"
 #include "datafile/datafile.h"
 #include "standin.h"
@@ -77,12 +78,12 @@ QString DaysFromToday(int days)
 
 QVariant SettingsValue(const QString &key)
 {
-    return QSettings(RememberedSignIn::SettingsPath(), QSettings::IniFormat).value(key);
+    return QSettings(CloudConfiguration::SettingsPath(), QSettings::IniFormat).value(key);
 }
 
 void SetSettingsValue(const QString &key, const QString &value)
 {
-    QSettings(RememberedSignIn::SettingsPath(), QSettings::IniFormat).setValue(key, value);
+    QSettings(CloudConfiguration::SettingsPath(), QSettings::IniFormat).setValue(key, value);
 }
 
 // A loopback address where nothing listens: a port that was free a moment ago.
@@ -859,7 +860,7 @@ void CloudPanelTest::signInIsRemembered()
     QVERIFY(!SettingsValue(QStringLiteral("Cloud/pw")).isValid());
     QCOMPARE(StoreEntry::Read(), Password);
     QVERIFY(CloudClient::AppDataFolder().startsWith(fixture.files.Folder()));
-    QVERIFY(QFile::exists(RememberedSignIn::SettingsPath()));
+    QVERIFY(QFile::exists(CloudConfiguration::SettingsPath()));
     for (const QString &secret : {Password, EscapedPassword})
         QCOMPARE(FilesHolding(fixture.files.Folder(), secret), QStringList());
 }

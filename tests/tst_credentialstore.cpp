@@ -1,3 +1,4 @@
+#include "cloud/cloudconfiguration.h"
 #include "cloud/credentialstore.h"
 #include "storeentry.h"
 
@@ -21,12 +22,12 @@ const char WithoutStoreVariable[] = "TABULO_TEST_WITHOUT_STORE";
 
 QVariant SettingsValue(const QString &key)
 {
-    return QSettings(RememberedSignIn::SettingsPath(), QSettings::IniFormat).value(key);
+    return QSettings(CloudConfiguration::SettingsPath(), QSettings::IniFormat).value(key);
 }
 
 void SetSettingsValue(const QString &key, const QString &value)
 {
-    QSettings(RememberedSignIn::SettingsPath(), QSettings::IniFormat).setValue(key, value);
+    QSettings(CloudConfiguration::SettingsPath(), QSettings::IniFormat).setValue(key, value);
 }
 
 } // namespace
@@ -64,7 +65,7 @@ void CredentialStoreTest::initTestCase()
 
 void CredentialStoreTest::init()
 {
-    QFile::remove(RememberedSignIn::SettingsPath());
+    QFile::remove(CloudConfiguration::SettingsPath());
     if (storeAvailable)
         StoreEntry::Forget();
 }
@@ -91,7 +92,7 @@ void CredentialStoreTest::passwordIsKeptInTheStore()
     QCOMPARE(RememberedSignIn::Password(), password);
     QCOMPARE(StoreEntry::Read(), password);
     QVERIFY(!SettingsValue(QStringLiteral("Cloud/pw")).isValid());
-    QVERIFY(QFile::exists(RememberedSignIn::SettingsPath()));
+    QVERIFY(QFile::exists(CloudConfiguration::SettingsPath()));
     QCOMPARE(FilesHolding(home.path(), password), QStringList());
 }
 

@@ -1,8 +1,6 @@
 // The libFuzzer entry of one target; TABULO_FUZZ_ENTRY names its function.
 #include "fuzzentries.h"
 
-#include "rawtable/resources.h"
-
 #include <QGuiApplication>
 
 // The program's models need an application object, as in the program; the
@@ -11,7 +9,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication application(*argc, *argv);
-    InitResources();
     return 0;
 }
 

@@ -1,6 +1,5 @@
 #include "fuzzentries.h"
 
-#include "rawtable/resources.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +33,6 @@ class FuzzRegressionsTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { InitResources(); }
     void keptInputs_data();
     void keptInputs();
 };

@@ -15,10 +15,16 @@ QKeychain::Error Run(QKeychain::Job &job)
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
     job.setKey(RememberedSignIn::StoreKey());
+    // As the credential store runs its jobs: a job may end within start().
     QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    bool finished = false;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&finished, &loop] {
+        finished = true;
+        loop.quit();
+    });
     job.start();
-    loop.exec();
+    if (!finished)
+        loop.exec();
     return job.error();
 }
 
