@@ -128,7 +128,7 @@ void MainWindow::OpenCloudFiles()
 void MainWindow::DownloadAndUnzip(qint32 code, quint32 expected)
 {
     const QString folder = CloudClient::ExperimentFolder(code);
-    const QString archive = folder + QStringLiteral("/data.zip");
+    const QString archive = CloudClient::ArchiveFile(code);
     const QString target = folder + QStringLiteral("/data/");
     QDir().mkpath(target);
     const int unpacked = QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
@@ -153,7 +153,7 @@ void MainWindow::ExportDataZip()
                                                       experiment.name, tr("Zip (*.zip)"));
     if (target.isEmpty())
         return;
-    QFile source(CloudClient::ExperimentFolder(experiment.code) + QStringLiteral("/data.zip"));
+    QFile source(CloudClient::ArchiveFile(experiment.code));
     if (!source.exists() || !source.open(QIODevice::ReadOnly))
         return;
     // Written through a save file, so that an existing target is replaced

@@ -254,19 +254,29 @@ bool CloudClient::GetAllExperiments()
 
 void CloudClient::DownloadRtInfo(qint32 code)
 {
-    DownloadToFile(QLatin1String(RtInfoPath), code, ExperimentFolder(code) + QStringLiteral("/rt_info"));
+    DownloadToFile(QLatin1String(RtInfoPath), code, RtInfoFile(code));
 }
 
 quint32 CloudClient::CountParticipants(qint32 code, CloudExperiment &experiment)
 {
     DownloadRtInfo(code);
-    experiment.participantCount = CountLineFeeds(ExperimentFolder(code) + QStringLiteral("/rt_info"));
+    experiment.participantCount = CountLineFeeds(RtInfoFile(code));
     return experiment.participantCount;
 }
 
 void CloudClient::DownloadResult(qint32 code)
 {
-    DownloadToFile(QLatin1String(ResultPath), code, ExperimentFolder(code) + QStringLiteral("/data.zip"));
+    DownloadToFile(QLatin1String(ResultPath), code, ArchiveFile(code));
+}
+
+QString CloudClient::RtInfoFile(qint32 code)
+{
+    return ExperimentFolder(code) + QStringLiteral("/rt_info");
+}
+
+QString CloudClient::ArchiveFile(qint32 code)
+{
+    return ExperimentFolder(code) + QStringLiteral("/data.zip");
 }
 
 QString CloudClient::AppDataFolder()

@@ -79,6 +79,9 @@ public:
 
     static QString AppDataFolder();
     static QString ExperimentFolder(qint32 code);
+    // The downloaded run-time information and result archive of an experiment.
+    static QString RtInfoFile(qint32 code);
+    static QString ArchiveFile(qint32 code);
 
     QVector<CloudExperiment> &experiments() { return m_experiments; }
     const QByteArray &authHeader() const { return m_authHeader; }
