@@ -181,14 +181,12 @@ void MainWindow::RestoreSettings()
     settings.beginGroup(QStringLiteral("ColumnOrder"));
     for (int i = 0; i < SavedColumnPositions; ++i) {
         const int e = settings.value(QString::number(i), i).toInt();
-        if (e >= SavedColumnPositions)
+        if (e < 0 || e >= SavedColumnPositions)
             continue;
-        for (int j = i; j < SavedColumnPositions; ++j) {
-            if (header->logicalIndex(j) == e) {
-                header->swapSections(i, j);
-                break;
-            }
-        }
+        // A column already placed further left stays where it is.
+        const int j = header->visualIndex(e);
+        if (j >= i && j < SavedColumnPositions)
+            header->swapSections(i, j);
     }
     settings.endGroup();
 }
