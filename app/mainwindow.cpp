@@ -6,6 +6,7 @@
 #include "dialogs/flagspecialdialog.h"
 #include "dialogs/mergedialog.h"
 #include "dialogs/rowcolorsdialog.h"
+#include "dialogs/trimdialog.h"
 #include "rawtable/flagdelegate.h"
 #include "rawtable/mainmodel.h"
 #include "rawtable/resources.h"
@@ -38,6 +39,7 @@ MainWindow::MainWindow()
     rowColorsDialog = new RowColorsDialog(this);
     flagSpecialDialog = new FlagSpecialDialog(this);
     mergeDialog = new MergeDialog(this);
+    trimDialog = new TrimDialog(this);
     aboutDialog = new QDialog(this, Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     // Both settings stores are found through these names.
@@ -63,6 +65,7 @@ MainWindow::MainWindow()
 
     connect(rawHeader, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(ShowContextMenu()));
     connect(mergeDialog->MergeButton(), SIGNAL(clicked()), this, SLOT(OutputMergedData()));
+    connect(ui->actionTrim_Reaction_Times, SIGNAL(triggered()), this, SLOT(OpenTrimDialog()));
     connect(rawHeader, SIGNAL(sectionClicked(int)), this, SLOT(CheckToSort(int)));
     connect(ui->sectionDataView->horizontalHeader(), SIGNAL(sectionClicked(int)), this,
             SLOT(CheckToSort(int)));

@@ -22,6 +22,7 @@ class QListWidget;
 class QMenu;
 class QTableView;
 class RowColorsDialog;
+class TrimDialog;
 
 namespace Ui {
 class MainWindow;
@@ -45,6 +46,7 @@ public:
     RowColorsDialog *RowColors() const { return rowColorsDialog; }
     FlagSpecialDialog *FlagSpecial() const { return flagSpecialDialog; }
     MergeDialog *Merge() const { return mergeDialog; }
+    TrimDialog *Trimming() const { return trimDialog; }
     QDialog *About() const { return aboutDialog; }
     QMenu *ColumnMenu() const { return columnMenu; }
     CloudClient &Cloud() { return cloudClient; }
@@ -91,6 +93,8 @@ public Q_SLOTS:
     void DropDataFilesCleanUI(int index);
     void OnRefreshCloudParticipants();
     void BackToCloudLogin();
+    // Beyond the specified commands, in the Analysis menu.
+    void OpenTrimDialog();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -158,6 +162,7 @@ private:
     RowColorsDialog *rowColorsDialog = nullptr;
     FlagSpecialDialog *flagSpecialDialog = nullptr;
     MergeDialog *mergeDialog = nullptr;
+    TrimDialog *trimDialog = nullptr;
     QDialog *aboutDialog = nullptr;
     Ui::AboutDialog *aboutUi = nullptr;
     QString lastDir;

@@ -1,4 +1,5 @@
-// The option dialogs as the window opens them: row colours, flag rules, merge.
+// The option dialogs as the window opens them: row colours, flag rules, merge,
+// trimming.
 
 #include "app/mainwindow.h"
 
@@ -7,6 +8,7 @@
 #include "dialogs/flagspecialdialog.h"
 #include "dialogs/mergedialog.h"
 #include "dialogs/rowcolorsdialog.h"
+#include "dialogs/trimdialog.h"
 #include "rawtable/mainmodel.h"
 #include "summary/formatnumber.h"
 #include "ui_mainwindow.h"
@@ -48,6 +50,16 @@ void MainWindow::OpenMergeDialog()
     mergeDialog->UpdateCounts(model->rowCount(), model->CountFlaggedRows(),
                               model->HiddenRowCount());
     mergeDialog->show();
+}
+
+void MainWindow::OpenTrimDialog()
+{
+    DataFile *file = FocusedFile();
+    if (!file)
+        return;
+    trimDialog->SetLastDir(lastDir);
+    trimDialog->SetDocument(file);
+    trimDialog->show();
 }
 
 void MainWindow::OutputMergedData()

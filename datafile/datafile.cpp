@@ -145,6 +145,7 @@ void DataFile::Adopt(LoadedFile &loaded)
     m_sectionModel.SetSections(loaded.blocks, loaded.trials, loaded.trialVariables,
                                loaded.codeValues);
     m_summaryLayouts = {loaded.layout};
+    m_summaryLayouts.first().path = m_path;
     m_mainModel.SetData(loaded.titles, columns);
 }
 

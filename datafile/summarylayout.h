@@ -18,6 +18,7 @@ struct SummaryLayout
         QString title;
     };
     int firstRow = 0; // the layout holds from this row of the row store on
+    QString path;     // the file the rows came from
     int codeColumn = -1;
     int rtColumn = -1;
     QVector<Column> columns;

@@ -223,6 +223,28 @@ void MainModel::SetRowFlag(int row, bool value)
     Q_EMIT RowChanged(0);
 }
 
+void MainModel::SetRowFlags(const QVector<int> &rows, bool value)
+{
+    if (rows.isEmpty())
+        return;
+    for (int row : rows)
+        WriteShownFlag(row, value);
+    // Scattered rows are announced as one change: a sorting proxy does work
+    // in proportion to the table for every change it hears of.
+    if (CountRuns(rows) > MaxAnnouncedRuns) {
+        AnnounceAllCells();
+    } else {
+        int runStart = 0;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (i + 1 == rows.size() || rows[i + 1] != rows[i] + 1) {
+                AnnounceRows(rows[runStart], rows[i]);
+                runStart = i + 1;
+            }
+        }
+    }
+    Q_EMIT RowChanged(0);
+}
+
 void MainModel::WriteShownFlag(int row, bool value)
 {
     flaggedShownRows += int(value) - int(shownFlags[row] != 0);

@@ -36,6 +36,9 @@ public:
     // Takes the titles and the columns over (the caller's lists are left empty).
     void SetData(QStringList &headers, QVector<DataColumn> &columns);
     void SetRowFlag(int row, bool value);
+    // Writes the mark of the given shown rows (ascending) as SetRowFlag does,
+    // repaints them and emits RowChanged(0) once.
+    void SetRowFlags(const QVector<int> &rows, bool value);
     // Takes the given shown rows out of the shown store (a row listed twice once).
     void HideRows(QVector<int> rows);
     void ShowAllRows();

@@ -1,0 +1,117 @@
+#include "analysis/trimhistogram.h"
+
+#include "analysis/trimming.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// About the square root of the sample, within sensible bounds.
+const int FewestBins = 10;
+const int MostBins = 60;
+
+// The smallest of 1, 2 and 5 times a power of ten that is at least `raw`.
+double RoundWidth(double raw)
+{
+    if (!(raw > 0))
+        return 1;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double step : {1.0, 2.0, 5.0, 10.0}) {
+        if (step * power >= raw)
+            return step * power;
+    }
+    return 10 * power;
+}
+
+} // namespace
+
+int TrimHistogram::BinOf(double rt) const
+{
+    const int bin = int(std::floor((rt - first) / binWidth));
+    return qBound(0, bin, binCount - 1);
+}
+
+int TrimHistogram::MaxCount() const
+{
+    int most = 0;
+    for (const Panel &panel : panels) {
+        for (int i = 0; i < binCount; ++i)
+            most = qMax(most, panel.kept[i] + panel.trimmed[i]);
+    }
+    return most;
+}
+
+TrimHistogram TrimHistogram::Of(const TrimResult &result, int participant)
+{
+    TrimHistogram histogram;
+    const auto chosen = [&](int cell) {
+        return participant == AllParticipants || result.cells[cell].participant == participant;
+    };
+    double low = 0;
+    double high = 0;
+    int count = 0;
+    for (const TrimInput::Trial &trial : result.trials) {
+        if (!chosen(trial.cell))
+            continue;
+        low = count == 0 ? trial.rt : qMin(low, trial.rt);
+        high = count == 0 ? trial.rt : qMax(high, trial.rt);
+        ++count;
+    }
+    const int bins = qBound(FewestBins, int(std::ceil(std::sqrt(double(count)))), MostBins);
+    histogram.binWidth = RoundWidth((high - low) / bins);
+    histogram.first = std::floor(low / histogram.binWidth) * histogram.binWidth;
+    histogram.binCount = count == 0 ? 0 : int(std::floor((high - histogram.first) / histogram.binWidth)) + 1;
+
+    histogram.panels.resize(result.conditions.size());
+    for (int c = 0; c < result.conditions.size(); ++c) {
+        Panel &panel = histogram.panels[c];
+        panel.condition = result.conditions[c];
+        panel.kept = QVector<int>(histogram.binCount, 0);
+        panel.trimmed = QVector<int>(histogram.binCount, 0);
+    }
+    for (int t = 0; t < result.trials.size(); ++t) {
+        const TrimInput::Trial &trial = result.trials[t];
+        if (!chosen(trial.cell))
+            continue;
+        Panel &panel = histogram.panels[result.cells[trial.cell].condition];
+        const int bin = histogram.BinOf(trial.rt);
+        if (result.status[t] == TrimStatus::Kept)
+            ++panel.kept[bin];
+        else
+            ++panel.trimmed[bin];
+    }
+
+    // A cut-off is drawn where every cell of the panel shares it: always for
+    // one participant, for all of them when the criterion is common.
+    for (int c = 0; c < histogram.panels.size(); ++c) {
+        bool any = false;
+        bool sameLow = true;
+        bool sameHigh = true;
+        double lowCut = 0;
+        double highCut = 0;
+        for (int cell = 0; cell < result.cells.size(); ++cell) {
+            if (result.cells[cell].condition != c || !chosen(cell))
+                continue;
+            const TrimResult::Cell &data = result.cells[cell];
+            const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+            if (any) {
+                sameLow = sameLow && same(lowCut, data.lowCut);
+                sameHigh = sameHigh && same(highCut, data.highCut);
+            }
+            lowCut = data.lowCut;
+            highCut = data.highCut;
+            any = true;
+        }
+        QVector<double> &cutoffs = histogram.panels[c].cutoffs;
+        if (any && result.options.method != TrimOptions::Hybrid)
+            cutoffs.append(result.options.minRt);
+        if (any && sameLow && !std::isnan(lowCut))
+            cutoffs.append(lowCut);
+        if (any && sameHigh && !std::isnan(highCut))
+            cutoffs.append(highCut);
+        std::sort(cutoffs.begin(), cutoffs.end());
+        cutoffs.erase(std::unique(cutoffs.begin(), cutoffs.end()), cutoffs.end());
+    }
+    return histogram;
+}
