@@ -2,6 +2,7 @@
 #define TRIMOPTIONS_H
 
 #include <QJsonObject>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -50,5 +51,7 @@ struct TrimOptions
     bool operator==(const TrimOptions &other) const;
     bool operator!=(const TrimOptions &other) const { return !(*this == other); }
 };
+
+Q_DECLARE_METATYPE(TrimOptions)
 
 #endif

@@ -7,6 +7,7 @@
 // runs the study at half and at full size, each in a process of its own so
 // that peak memory is measured per size, and prints one table.
 
+#include "analysis/trimming.h"
 #include "app/mainwindow.h"
 #include "datafile/datafile.h"
 #include "datafile/prompts.h"
@@ -203,6 +204,21 @@ int RunSingle(const Options &options)
     timer.start();
     ui->actionFlag_Selection->trigger();
     Report("flag selection (100,000 rows)", toFlag, timer.nsecsElapsed() / 1e9, 0);
+
+    // Trimming per file and condition (1,000 participants x 2 conditions):
+    // gathering the trials and the procedure, as the dialog runs it.
+    TrimOptions trim;
+    trim.conditionColumns = QStringList{QStringLiteral("Congruency\n(Trial Variable)")};
+    for (TrimOptions::Method method : {TrimOptions::Absolute, TrimOptions::StandardDeviation,
+                                       TrimOptions::NonRecursive, TrimOptions::ModifiedRecursive,
+                                       TrimOptions::Hybrid}) {
+        trim.method = method;
+        timer.start();
+        const TrimResult result = TrimDocument(*window.FocusedFile(), trim);
+        const QByteArray action = "trim reaction times, " + TrimOptions::MethodName(method).toLatin1();
+        Report(result.error.isEmpty() ? action.constData() : "trim reaction times FAILED",
+               result.trials.size(), timer.nsecsElapsed() / 1e9, 0);
+    }
 
     QTemporaryDir out;
     for (bool transpose : {false, true}) {

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -58,7 +59,9 @@ TrimDialog::TrimDialog(QWidget *parent) : QDialog(parent)
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
+    qRegisterMetaType<TrimOptions>();
     BuildForm();
+    SetOptions(TrimOptions());
 }
 
 void TrimDialog::BuildForm()
@@ -145,7 +148,10 @@ void TrimDialog::BuildForm()
     pictureRow->addWidget(new QLabel(tr("Distribution of:")));
     pictureRow->addWidget(pictureParticipantBox, 1);
     pictureLayout->addLayout(pictureRow);
-    pictureLayout->addWidget(picture, 1);
+    auto *pictureScroll = new QScrollArea;
+    pictureScroll->setWidget(picture);
+    pictureScroll->setWidgetResizable(true);
+    pictureLayout->addWidget(pictureScroll, 1);
 
     auto *results = new QSplitter(Qt::Horizontal);
     results->addWidget(resultsView);

@@ -8,6 +8,8 @@ const int LeftMargin = 44;
 const int RightMargin = 12;
 const int LabelHeight = 16;
 const int AxisHeight = 16;
+// Below this a panel is unreadable; the view grows and scrolls instead.
+const int SmallestPanelHeight = 110;
 
 QString RtText(double rt)
 {
@@ -31,12 +33,13 @@ TrimHistogramView::TrimHistogramView(QWidget *parent) : QWidget(parent)
 
 QSize TrimHistogramView::sizeHint() const
 {
-    return QSize(480, 120 * qMax(1, qMin(4, histogram.panels.size())));
+    return QSize(480, SmallestPanelHeight * qMax(2, histogram.panels.size()));
 }
 
 void TrimHistogramView::SetHistogram(const TrimHistogram &newHistogram)
 {
     histogram = newHistogram;
+    setMinimumHeight(qMax(160, SmallestPanelHeight * histogram.panels.size()));
     update();
 }
 
@@ -99,7 +102,8 @@ void TrimHistogramView::paintEvent(QPaintEvent *)
         painter.setPen(QPen(text, 1));
         painter.drawLine(area.bottomLeft(), area.bottomRight());
         if (histogram.binCount > 0) {
-            const QRectF axis(area.left() - LeftMargin / 2.0, area.bottom(), area.width() + LeftMargin, AxisHeight);
+            const QRectF axis(area.left() - LeftMargin / 2.0, area.bottom(),
+                              area.width() + LeftMargin / 2.0 + RightMargin, AxisHeight);
             painter.drawText(axis, Qt::AlignLeft | Qt::AlignVCenter, RtText(histogram.first));
             painter.drawText(axis, Qt::AlignRight | Qt::AlignVCenter,
                              RtText(histogram.first + histogram.binCount * histogram.binWidth) + QStringLiteral(" ms"));
