@@ -19,8 +19,8 @@ public:
         double nonRecursive = 0;
     };
 
-    static const int SmallestSize = 4;
-    static const int LargestSize = 100;
+    static constexpr int SmallestSize = 4;
+    static constexpr int LargestSize = 100;
 
     // The table compiled into the program.
     static const TrimCriteria &Published();

@@ -20,7 +20,7 @@ struct TrimHistogram
         QVector<double> cutoffs; // ascending, distinct
     };
 
-    static const int AllParticipants = -1;
+    static constexpr int AllParticipants = -1;
 
     double first = 0;    // lower edge of bin 0
     double binWidth = 1; // a bin holds first + i * width <= rt < first + (i + 1) * width

@@ -56,6 +56,8 @@ private Q_SLOTS:
     void exportTableWritesTheWideTable();
     void exportFailureIsReported();
 
+    void documentWithoutTimesIsRefused();
+    void pictureFollowsChosenParticipant();
     void pictureDrawsBinsCountsAndCutoffs();
 
 private:
@@ -207,6 +209,39 @@ void TrimDialogTest::exportFailureIsReported()
     // A cancelled file dialog writes nothing and says nothing.
     Dialog()->ExportTable();
     QCOMPARE(fixture->prompts.messages.size(), 1);
+}
+
+void TrimDialogTest::documentWithoutTimesIsRefused()
+{
+    const QString path = fixture->files.WriteKeyed("n.txt", "Study", "2026-03-01", {"Participant", "Error"},
+                                                   {"Name", "Code"}, {{"P1", "C"}});
+    QVERIFY(fixture->window().OpenFiles({path}));
+    fixture->window().OpenTrimDialog();
+    QCOMPARE(Dialog()->CountLabel()->text(), QStringLiteral("There is no column titled \"Reaction Time\"."));
+    QVERIFY(!Dialog()->OkButton()->isEnabled());
+}
+
+// Two files in a combined view: the picture shows all trials or those of
+// the participant chosen above it.
+void TrimDialogTest::pictureFollowsChosenParticipant()
+{
+    QVERIFY(fixture->window().OpenFiles({fixture->WriteStudyFile("P01.txt", "Study", StudyRows),
+                                         fixture->WriteStudyFile("P02.txt", "Study", 4)}));
+    fixture->ui().fileNamesList->selectAll();
+    fixture->window().OpenTrimDialog();
+    QCOMPARE(Dialog()->Result().participants, (QStringList{"P01.txt", "P02.txt"}));
+    const auto drawnTrials = [this]() {
+        const TrimHistogram &shown = Dialog()->Picture()->Histogram();
+        int trials = 0;
+        for (const TrimHistogram::Panel &panel : shown.panels)
+            for (int bin = 0; bin < shown.binCount; ++bin)
+                trials += panel.kept[bin] + panel.trimmed[bin];
+        return trials;
+    };
+    QCOMPARE(drawnTrials(), StudyRows + 4);
+    QCOMPARE(Dialog()->PictureParticipantBox()->count(), 3);
+    Dialog()->PictureParticipantBox()->setCurrentIndex(2);
+    QCOMPARE(drawnTrials(), 4);
 }
 
 // What the picture draws: a bar per bin in the kept colour, the trimmed part
