@@ -7,9 +7,10 @@
 
 namespace {
 
-// About the square root of the sample, within sensible bounds.
-const int FewestBins = 10;
-const int MostBins = 60;
+// About twice the square root of the sample, within bounds that keep the
+// shape readable.
+const int FewestBins = 20;
+const int MostBins = 80;
 
 // The smallest of 1, 2 and 5 times a power of ten that is at least `raw`.
 double RoundWidth(double raw)
@@ -58,7 +59,7 @@ TrimHistogram TrimHistogram::Of(const TrimResult &result, int participant)
         high = count == 0 ? trial.rt : qMax(high, trial.rt);
         ++count;
     }
-    const int bins = qBound(FewestBins, int(std::ceil(std::sqrt(double(count)))), MostBins);
+    const int bins = qBound(FewestBins, int(std::ceil(2 * std::sqrt(double(count)))), MostBins);
     histogram.binWidth = RoundWidth((high - low) / bins);
     histogram.first = std::floor(low / histogram.binWidth) * histogram.binWidth;
     histogram.binCount = count == 0 ? 0 : int(std::floor((high - histogram.first) / histogram.binWidth)) + 1;

@@ -156,8 +156,9 @@ void TrimDialog::BuildForm()
     auto *results = new QSplitter(Qt::Horizontal);
     results->addWidget(resultsView);
     results->addWidget(pictureBox);
-    results->setStretchFactor(0, 1);
-    results->setStretchFactor(1, 1);
+    results->setStretchFactor(0, 3);
+    results->setStretchFactor(1, 2);
+    results->setSizes({570, 380});
 
     exportButton = new QPushButton(tr("Export Table..."));
     exportButton->setAutoDefault(false);

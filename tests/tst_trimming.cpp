@@ -626,17 +626,28 @@ void TrimmingTest::histogram()
     TrimOptions options = WithMethod(TrimOptions::Absolute);
     const TrimResult result = Trim(input, options);
     const TrimHistogram all = TrimHistogram::Of(result, TrimHistogram::AllParticipants);
-    // 120 to 2100 in 10 bins: a width of 200 from 0.
-    QCOMPARE(all.binWidth, 200.0);
-    QCOMPARE(all.first, 0.0);
-    QCOMPARE(all.binCount, 11);
+    // 120 to 2100 in at least 20 bins: a width of 100 from 100.
+    QCOMPARE(all.binWidth, 100.0);
+    QCOMPARE(all.first, 100.0);
+    QCOMPARE(all.binCount, 21);
     QCOMPARE(all.panels.size(), 2);
     QCOMPARE(all.panels[0].condition, QStringLiteral("A"));
-    QCOMPARE(all.panels[0].kept, (QVector<int>{0, 0, 2, 1, 0, 0, 0, 0, 0, 0, 0}));
-    QCOMPARE(all.panels[0].trimmed, (QVector<int>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
-    QCOMPARE(all.panels[1].kept, (QVector<int>{0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}));
+    QVector<int> kept(21, 0);
+    QVector<int> trimmed(21, 0);
+    kept[4] = 2;      // 500, 510
+    kept[6] = 1;      // 700 of P2
+    trimmed[0] = 1;   // 120
+    trimmed[20] = 1;  // 2100
+    QCOMPARE(all.panels[0].kept, kept);
+    QCOMPARE(all.panels[0].trimmed, trimmed);
+    kept.fill(0);
+    kept[5] = 1;      // 600
+    kept[18] = 1;     // 1990
+    QCOMPARE(all.panels[1].kept, kept);
     QCOMPARE(all.panels[0].cutoffs, (QVector<double>{150, 2000}));
     QCOMPARE(all.MaxCount(), 2);
+    QCOMPARE(all.BinOf(199.99), 0);
+    QCOMPARE(all.BinOf(200), 1);
 
     // One participant: only its trials; the deviation cut-off of its cell.
     options = WithMethod(TrimOptions::StandardDeviation);
