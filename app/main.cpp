@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/processsetup.h"
 #include "app/widgetprompts.h"
 #include "datafile/prompts.h"
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char *argv[])
 {
+    PrepareProcess();
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication app(argc, argv);
     WidgetPrompts prompts;

@@ -1,20 +1,29 @@
 // Faults of the local disk: a data file that changes after it was validated,
-// and a merged file that does not fit on the disk.
+// pipes and devices among the chosen files, one file chosen by several paths,
+// a merged file that does not fit on the disk or would replace what it must
+// not.
 
 #include "app/mainwindow.h"
+#include "app/processsetup.h"
 #include "datafile/datafile.h"
 #include "datafile/validation.h"
 #include "dialogs/mergedialog.h"
+#include "rawtable/mainmodel.h"
 #include "rawtable/resources.h"
+#include "ui_mainwindow.h"
 #include "windowfixture.h"
 
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QtConcurrent>
 #include <QtTest>
 
-#include <csignal>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,12 +41,38 @@ QByteArray ReadAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool IsPipe(const QString &path)
+{
+    struct stat status;
+    return stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+// Runs `work` on another thread and waits a few seconds for it. A pipe that
+// was opened for reading waits for a writer; the writer opened here then
+// ends the wait, so that the test fails instead of hanging.
+bool FinishesWithoutWriter(const QString &pipe, const std::function<void()> &work)
+{
+    QFuture<void> running = QtConcurrent::run(work);
+    QElapsedTimer timer;
+    timer.start();
+    while (!running.isFinished() && timer.elapsed() < 5000)
+        QThread::msleep(10);
+    if (running.isFinished())
+        return true;
+    const int writer = open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+        close(writer);
+    running.waitForFinished();
+    return false;
+}
+
 // What became of the merged file's target, as the child that wrote it saw it.
 enum MergeOutcome {
     FailureReported = 0,
     SuccessReported = 1,
     NothingReported = 2,
     SeveralMessages = 3,
+    FailureWithoutReason = 4,
 };
 
 } // namespace
@@ -50,8 +85,14 @@ private Q_SLOTS:
     void initTestCase() { InitResources(); }
     void fileChangedAfterValidation_data();
     void fileChangedAfterValidation();
+    void pipeChosenAsDataFile_data();
+    void pipeChosenAsDataFile();
+    void oneDocumentPerFile_data();
+    void oneDocumentPerFile();
     void mergeTargetOutOfSpace_data();
     void mergeTargetOutOfSpace();
+    void mergeTargetRefused_data();
+    void mergeTargetRefused();
 };
 
 void FaultsFilesTest::fileChangedAfterValidation_data()
@@ -63,6 +104,7 @@ void FaultsFilesTest::fileChangedAfterValidation_data()
     QTest::newRow("cut after the header") << QStringLiteral("header");
     QTest::newRow("cut inside title line 2") << QStringLiteral("titles");
     QTest::newRow("made unreadable") << QStringLiteral("unreadable");
+    QTest::newRow("replaced by a pipe") << QStringLiteral("pipe");
 }
 
 // The file passed validation and then changed before it was loaded: the
@@ -86,13 +128,19 @@ void FaultsFilesTest::fileChangedAfterValidation()
         QVERIFY(file.resize(ValidFile.indexOf("Participant")));
     } else if (change == QLatin1String("titles")) {
         QVERIFY(file.resize(ValidFile.indexOf("Code")));
+    } else if (change == QLatin1String("pipe")) {
+        QVERIFY(file.remove());
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else {
         QVERIFY(file.setPermissions(QFileDevice::Permissions()));
         if (file.open(QIODevice::ReadOnly))
             QSKIP("this user reads files without read permission (root)");
     }
 
-    DataFile document(path);
+    std::unique_ptr<DataFile> read;
+    QVERIFY2(FinishesWithoutWriter(path, [&]() { read = std::make_unique<DataFile>(path); }),
+             "reading waited for a writer of the pipe");
+    DataFile &document = *read;
     QCOMPARE(document.mainModel()->rowCount(), 0);
     QCOMPARE(document.mainModel()->AllRowCount(), 0);
     QCOMPARE(document.mainModel()->Headers().value(0), QStringLiteral("Flag"));
@@ -106,6 +154,77 @@ void FaultsFilesTest::fileChangedAfterValidation()
     QVERIFY(merged.data().startsWith("\n{ "));
 }
 
+void FaultsFilesTest::pipeChosenAsDataFile_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("a pipe") << false;
+    QTest::newRow("a symbolic link to a pipe") << true;
+}
+
+// A pipe among the chosen files is refused as a foreign file at once: it is
+// not opened, which would wait for a writer with the window frozen.
+void FaultsFilesTest::pipeChosenAsDataFile()
+{
+    QFETCH(bool, throughLink);
+    WindowFixture fixture;
+    const QString pipe = fixture.files.Path(QStringLiteral("pipe.txt"));
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString chosen = throughLink ? fixture.files.Path(QStringLiteral("link.txt")) : pipe;
+    if (throughLink)
+        QVERIFY(QFile::link(pipe, chosen));
+
+    bool opened = true;
+    QVERIFY2(FinishesWithoutWriter(pipe, [&]() { opened = ValidateDataFiles({chosen}); }),
+             "validation waited for a writer of the pipe");
+    QVERIFY(!opened);
+    QCOMPARE(fixture.prompts.messages.size(), 1);
+    QCOMPARE(fixture.prompts.messages.first().title, QStringLiteral("Tabulo"));
+    QCOMPARE(fixture.prompts.messages.first().text,
+             QStringLiteral("This file cannot be read. Please select a Quorvex data file."));
+    QVERIFY(fixture.window().Files().empty());
+}
+
+void FaultsFilesTest::oneDocumentPerFile_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("openedBefore");
+    QTest::newRow("the same path twice") << QStringLiteral("P1.txt") << false;
+    QTest::newRow("by a symbolic link") << QStringLiteral("link.txt") << false;
+    QTest::newRow("through . and ..") << QStringLiteral("sub/../P1.txt") << false;
+    QTest::newRow("open already, by a symbolic link") << QStringLiteral("link.txt") << true;
+    QTest::newRow("open already, through . and ..") << QStringLiteral("./sub/../P1.txt") << true;
+}
+
+// A file chosen by several paths gives one document: within one choice the
+// later paths are left out; a file open already, by whatever path, is
+// refused as a duplicate.
+void FaultsFilesTest::oneDocumentPerFile()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, openedBefore);
+    WindowFixture fixture;
+    const QString data = fixture.WriteStudyFile(QStringLiteral("P1.txt"), QStringLiteral("Study"), 10);
+    QVERIFY(QDir(fixture.files.Folder()).mkdir(QStringLiteral("sub")));
+    QVERIFY(QFile::link(data, fixture.files.Path(QStringLiteral("link.txt"))));
+    const QString other = fixture.files.Folder() + QLatin1Char('/') + second;
+
+    if (openedBefore) {
+        QVERIFY(fixture.window().OpenFiles({data}));
+        QVERIFY(!fixture.window().OpenFiles({other}));
+        QCOMPARE(fixture.prompts.messages.size(), 1);
+        QCOMPARE(fixture.prompts.messages.first().text,
+                 QStringLiteral("One of the files that you have selected has already been opened."));
+    } else {
+        QVERIFY(fixture.window().OpenFiles({data, other}));
+        QVERIFY(fixture.prompts.messages.isEmpty());
+    }
+    QCOMPARE(fixture.window().Files().size(), size_t(1));
+    QCOMPARE(fixture.window().Files().front()->path(), data);
+    QCOMPARE(fixture.ui().fileNamesList->count(), 1);
+    QCOMPARE(fixture.ui().list_cloud_filenames->count(), 1);
+    QCOMPARE(fixture.model()->AllRowCount(), 10);
+}
+
 void FaultsFilesTest::mergeTargetOutOfSpace_data()
 {
     QTest::addColumn<rlim_t>("limit");
@@ -117,9 +236,11 @@ void FaultsFilesTest::mergeTargetOutOfSpace_data()
 }
 
 // The merge runs in a child process whose files may not grow beyond `limit`
-// bytes, as on a full disk. The file that stood at the target before stays
-// byte for byte as it was, the failure is reported instead of the success,
-// and no partial file is left beside it.
+// bytes, as on a full disk, after the program's own start-up preparation.
+// The program is not ended by the limit's signal; the file that stood at the
+// target before stays byte for byte as it was, the failure is reported with
+// the system's reason instead of the success, and no partial file is left
+// beside it.
 void FaultsFilesTest::mergeTargetOutOfSpace()
 {
     QFETCH(rlim_t, limit);
@@ -144,7 +265,7 @@ void FaultsFilesTest::mergeTargetOutOfSpace()
     QVERIFY(child >= 0);
     if (child == 0) {
         const rlimit small{limit, limit};
-        std::signal(SIGXFSZ, SIG_IGN);
+        PrepareProcess();
         if (setrlimit(RLIMIT_FSIZE, &small) != 0)
             _exit(100);
         fixture.window().OutputMergedData();
@@ -153,9 +274,13 @@ void FaultsFilesTest::mergeTargetOutOfSpace()
             _exit(NothingReported);
         if (messages.size() > 1)
             _exit(SeveralMessages);
-        _exit(messages.first().text.startsWith(QLatin1String("Data successfully written to"))
-                  ? SuccessReported
-                  : FailureReported);
+        const QString &text = messages.first().text;
+        if (text.startsWith(QLatin1String("Data successfully written to")))
+            _exit(SuccessReported);
+        _exit(text == QStringLiteral("The merged file could not be written to %1: %2")
+                          .arg(target, QString::fromLocal8Bit(std::strerror(EFBIG)))
+                  ? FailureReported
+                  : FailureWithoutReason);
     }
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
@@ -164,6 +289,67 @@ void FaultsFilesTest::mergeTargetOutOfSpace()
     QCOMPARE(ReadAll(target), before);
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("merged.txt")});
+}
+
+void FaultsFilesTest::mergeTargetRefused_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("refusal");
+    const QString open = QStringLiteral("which is one of the open data files");
+    const QString special = QStringLiteral("which is not a regular file");
+    QTest::newRow("the focused data file") << QStringLiteral("P1.txt") << open;
+    QTest::newRow("another open data file") << QStringLiteral("P2.txt") << open;
+    QTest::newRow("an open data file by a symbolic link") << QStringLiteral("link.txt") << open;
+    QTest::newRow("an open data file through . and ..") << QStringLiteral("out/../P1.txt") << open;
+    QTest::newRow("a pipe") << QStringLiteral("pipe") << special;
+    QTest::newRow("a symbolic link to a pipe") << QStringLiteral("pipe-link") << special;
+    QTest::newRow("a folder") << QStringLiteral("out") << special;
+}
+
+// A merge never replaces one of the open data files, nor a pipe, device or
+// folder: the refusal says why, the target stays as it was and the merge
+// dialog stays open for another name.
+void FaultsFilesTest::mergeTargetRefused()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, refusal);
+    WindowFixture fixture;
+    const QString p1 = fixture.WriteStudyFile(QStringLiteral("P1.txt"), QStringLiteral("Study"), 10);
+    const QString p2 = fixture.WriteStudyFile(QStringLiteral("P2.txt"), QStringLiteral("Study"), 10);
+    const QByteArray p1Bytes = ReadAll(p1);
+    const QByteArray p2Bytes = ReadAll(p2);
+    const QString folder = fixture.files.Folder();
+    QVERIFY(QDir(folder).mkdir(QStringLiteral("out")));
+    QVERIFY(QFile::link(p1, fixture.files.Path(QStringLiteral("link.txt"))));
+    QCOMPARE(mkfifo(QFile::encodeName(fixture.files.Path(QStringLiteral("pipe"))).constData(), 0600), 0);
+    QVERIFY(QFile::link(fixture.files.Path(QStringLiteral("pipe")),
+                        fixture.files.Path(QStringLiteral("pipe-link"))));
+
+    QVERIFY(fixture.window().OpenFiles({p1, p2}));
+    fixture.window().OpenMergeDialog();
+    QVERIFY(fixture.window().Merge()->isVisible());
+    const QString path = folder + QLatin1Char('/') + target;
+    fixture.prompts.saveAnswers.enqueue(path);
+    fixture.window().OutputMergedData();
+
+    QCOMPARE(fixture.prompts.messages.size(), 1);
+    QCOMPARE(fixture.prompts.messages.first().title, QStringLiteral("Tavrin Tabulo"));
+    QCOMPARE(fixture.prompts.messages.first().text,
+             QStringLiteral("The merged file cannot replace %1, %2. Please choose another file name.")
+                 .arg(path, refusal));
+    QVERIFY(fixture.window().Merge()->isVisible());
+    QCOMPARE(ReadAll(p1), p1Bytes);
+    QCOMPARE(ReadAll(p2), p2Bytes);
+    QVERIFY(QFileInfo(fixture.files.Path(QStringLiteral("link.txt"))).isSymLink());
+    QVERIFY(IsPipe(fixture.files.Path(QStringLiteral("pipe"))));
+    QVERIFY(QFileInfo(fixture.files.Path(QStringLiteral("pipe-link"))).isSymLink());
+    QVERIFY(QFileInfo(fixture.files.Path(QStringLiteral("out"))).isDir());
+    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                                 | QDir::NoDotAndDotDot);
+    entries.sort();
+    QCOMPARE(entries, QStringList({"P1.txt", "P2.txt", "link.txt", "out", "pipe", "pipe-link",
+                                   "settings"}));
+    QVERIFY(QDir(fixture.files.Path(QStringLiteral("out"))).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 QTEST_MAIN(FaultsFilesTest)

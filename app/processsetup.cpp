@@ -1,0 +1,10 @@
+#include "app/processsetup.h"
+
+#include <csignal>
+
+void PrepareProcess()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
