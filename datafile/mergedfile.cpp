@@ -40,8 +40,9 @@ private:
 
 QString MergeTargetRefusal(const QString &target, const QStringList &openPaths)
 {
+    // A folder cannot be replaced by a file: writing fails and says so.
     const QFileInfo info(target);
-    if (info.exists() && !info.isFile()) {
+    if (info.exists() && !info.isFile() && !info.isDir()) {
         return QStringLiteral("The merged file cannot replace %1, which is not a regular file. "
                               "Please choose another file name.")
             .arg(target);

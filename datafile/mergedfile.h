@@ -10,7 +10,7 @@ class DataFile;
 
 // Why the merged file may not be written to `target`, as the message to show,
 // or an empty text when it may. The merged file replaces what stands at the
-// target, so the target must not be a device, pipe or folder, nor one of the
+// target, so the target must not be a device, pipe or socket, nor one of the
 // open data files `openPaths`, whose rows are being written.
 QString MergeTargetRefusal(const QString &target, const QStringList &openPaths);
 

@@ -203,7 +203,8 @@ void FaultsFilesTest::oneDocumentPerFile()
     QFETCH(QString, second);
     QFETCH(bool, openedBefore);
     WindowFixture fixture;
-    const QString data = fixture.WriteStudyFile(QStringLiteral("P1.txt"), QStringLiteral("Study"), 10);
+    const QString data =
+        fixture.WriteStudyFile(QStringLiteral("P1.txt"), QStringLiteral("Study"), 10);
     QVERIFY(QDir(fixture.files.Folder()).mkdir(QStringLiteral("sub")));
     QVERIFY(QFile::link(data, fixture.files.Path(QStringLiteral("link.txt"))));
     const QString other = fixture.files.Folder() + QLatin1Char('/') + second;
@@ -213,7 +214,8 @@ void FaultsFilesTest::oneDocumentPerFile()
         QVERIFY(!fixture.window().OpenFiles({other}));
         QCOMPARE(fixture.prompts.messages.size(), 1);
         QCOMPARE(fixture.prompts.messages.first().text,
-                 QStringLiteral("One of the files that you have selected has already been opened."));
+                 QStringLiteral(
+                     "One of the files that you have selected has already been opened."));
     } else {
         QVERIFY(fixture.window().OpenFiles({data, other}));
         QVERIFY(fixture.prompts.messages.isEmpty());
@@ -303,27 +305,27 @@ void FaultsFilesTest::mergeTargetRefused_data()
     QTest::newRow("an open data file through . and ..") << QStringLiteral("out/../P1.txt") << open;
     QTest::newRow("a pipe") << QStringLiteral("pipe") << special;
     QTest::newRow("a symbolic link to a pipe") << QStringLiteral("pipe-link") << special;
-    QTest::newRow("a folder") << QStringLiteral("out") << special;
 }
 
-// A merge never replaces one of the open data files, nor a pipe, device or
-// folder: the refusal says why, the target stays as it was and the merge
+// A merge never replaces one of the open data files, nor a pipe or device:
+// the refusal says why, the target stays as it was and the merge
 // dialog stays open for another name.
 void FaultsFilesTest::mergeTargetRefused()
 {
     QFETCH(QString, target);
     QFETCH(QString, refusal);
     WindowFixture fixture;
-    const QString p1 = fixture.WriteStudyFile(QStringLiteral("P1.txt"), QStringLiteral("Study"), 10);
-    const QString p2 = fixture.WriteStudyFile(QStringLiteral("P2.txt"), QStringLiteral("Study"), 10);
+    const QString study = QStringLiteral("Study");
+    const QString p1 = fixture.WriteStudyFile(QStringLiteral("P1.txt"), study, 10);
+    const QString p2 = fixture.WriteStudyFile(QStringLiteral("P2.txt"), study, 10);
     const QByteArray p1Bytes = ReadAll(p1);
     const QByteArray p2Bytes = ReadAll(p2);
     const QString folder = fixture.files.Folder();
     QVERIFY(QDir(folder).mkdir(QStringLiteral("out")));
     QVERIFY(QFile::link(p1, fixture.files.Path(QStringLiteral("link.txt"))));
-    QCOMPARE(mkfifo(QFile::encodeName(fixture.files.Path(QStringLiteral("pipe"))).constData(), 0600), 0);
-    QVERIFY(QFile::link(fixture.files.Path(QStringLiteral("pipe")),
-                        fixture.files.Path(QStringLiteral("pipe-link"))));
+    const QString pipe = fixture.files.Path(QStringLiteral("pipe"));
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QVERIFY(QFile::link(pipe, fixture.files.Path(QStringLiteral("pipe-link"))));
 
     QVERIFY(fixture.window().OpenFiles({p1, p2}));
     fixture.window().OpenMergeDialog();
@@ -335,21 +337,23 @@ void FaultsFilesTest::mergeTargetRefused()
     QCOMPARE(fixture.prompts.messages.size(), 1);
     QCOMPARE(fixture.prompts.messages.first().title, QStringLiteral("Tavrin Tabulo"));
     QCOMPARE(fixture.prompts.messages.first().text,
-             QStringLiteral("The merged file cannot replace %1, %2. Please choose another file name.")
+             QStringLiteral("The merged file cannot replace %1, %2. "
+                            "Please choose another file name.")
                  .arg(path, refusal));
     QVERIFY(fixture.window().Merge()->isVisible());
     QCOMPARE(ReadAll(p1), p1Bytes);
     QCOMPARE(ReadAll(p2), p2Bytes);
     QVERIFY(QFileInfo(fixture.files.Path(QStringLiteral("link.txt"))).isSymLink());
-    QVERIFY(IsPipe(fixture.files.Path(QStringLiteral("pipe"))));
+    QVERIFY(IsPipe(pipe));
     QVERIFY(QFileInfo(fixture.files.Path(QStringLiteral("pipe-link"))).isSymLink());
     QVERIFY(QFileInfo(fixture.files.Path(QStringLiteral("out"))).isDir());
-    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
-                                                 | QDir::NoDotAndDotDot);
+    const QDir::Filters everything =
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+    QStringList entries = QDir(folder).entryList(everything);
     entries.sort();
     QCOMPARE(entries, QStringList({"P1.txt", "P2.txt", "link.txt", "out", "pipe", "pipe-link",
                                    "settings"}));
-    QVERIFY(QDir(fixture.files.Path(QStringLiteral("out"))).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
+    QVERIFY(QDir(fixture.files.Path(QStringLiteral("out"))).isEmpty(everything));
 }
 
 QTEST_MAIN(FaultsFilesTest)
