@@ -17,9 +17,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void pipeChosenAsDataFile();
     void oneDocumentPerFile_data();
     void oneDocumentPerFile();
+    void programIgnoresFileSizeSignal();
     void mergeTargetOutOfSpace_data();
     void mergeTargetOutOfSpace();
     void mergeTargetRefused_data();
@@ -225,6 +228,44 @@ void FaultsFilesTest::oneDocumentPerFile()
     QCOMPARE(fixture.ui().fileNamesList->count(), 1);
     QCOMPARE(fixture.ui().list_cloud_filenames->count(), 1);
     QCOMPARE(fixture.model()->AllRowCount(), 10);
+}
+
+// The program itself ignores the signal of a file-size limit from the start
+// (the merge below then fails with a message instead of ending it).
+void FaultsFilesTest::programIgnoresFileSizeSignal()
+{
+    if (!QFile::exists(QStringLiteral("/proc/self/status")))
+        QSKIP("the signals a process ignores are read from /proc");
+    // What the program inherits is the default: the signal ends a process.
+    std::signal(SIGXFSZ, SIG_DFL);
+    TestFiles home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home.Folder());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.Path(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.Path(QStringLiteral("data")));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(TABULO_PROGRAM), QStringList());
+    QVERIFY(program.waitForStarted());
+
+    const QString status = QStringLiteral("/proc/%1/status").arg(program.processId());
+    const quint64 bit = quint64(1) << (SIGXFSZ - 1);
+    bool ignored = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!ignored && program.state() == QProcess::Running && timer.elapsed() < 10000) {
+        for (const QByteArray &line : ReadAll(status).split('\n')) {
+            if (line.startsWith("SigIgn:"))
+                ignored = line.mid(7).trimmed().toULongLong(nullptr, 16) & bit;
+        }
+        if (!ignored)
+            QThread::msleep(20);
+    }
+    program.kill();
+    program.waitForFinished();
+    QVERIFY2(ignored, "the running program does not ignore SIGXFSZ");
 }
 
 void FaultsFilesTest::mergeTargetOutOfSpace_data()
