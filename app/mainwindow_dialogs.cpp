@@ -12,7 +12,6 @@
 #include "summary/formatnumber.h"
 #include "ui_mainwindow.h"
 
-
 void MainWindow::OpenRowColorsDialog()
 {
     rowColorsDialog->show();

@@ -40,7 +40,7 @@ private:
 
 QString MergeTargetRefusal(const QString &target, const QStringList &openPaths)
 {
-    // A folder cannot be replaced by a file: writing fails and says so.
+    // A folder in the way is left to the writer, which fails and names the reason.
     const QFileInfo info(target);
     if (info.exists() && !info.isFile() && !info.isDir()) {
         return QStringLiteral("The merged file cannot replace %1, which is not a regular file. "
