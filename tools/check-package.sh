@@ -34,11 +34,20 @@ done
 
 desktop-file-validate "$usr/share/applications/$id.desktop"
 appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml"
-# A broken MIME package makes update-mime-database complain on standard error.
-mkdir -p "$root/mime"
-cp -r "$usr/share/mime/packages" "$root/mime/"
-errors=$(update-mime-database "$root/mime" 2>&1 >/dev/null)
+# The desktop's caches are built in the scratch root as the triggers of
+# shared-mime-info and desktop-file-utils build them on installation; a
+# broken MIME package makes update-mime-database complain on standard error.
+share=$usr/share
+errors=$(XDG_DATA_DIRS=$share update-mime-database "$share/mime" 2>&1 >/dev/null)
 [ -z "$errors" ] || fail "MIME package: $errors"
+update-desktop-database "$share/applications"
+type_of() { XDG_DATA_DIRS=$share:/usr/share gio info -a standard::content-type "$1" | sed -n 's/.*content-type: //p'; }
+[ "$(type_of examples/stroop_P01.txt)" = text/x-quorvex-results ] || fail "a result file is not text/x-quorvex-results"
+[ "$(type_of examples/lexical_P03.txt)" = text/plain ] || fail "a file without the header line is not text/plain"
+# The desktop offers only entries whose program is on the PATH.
+PATH=$usr/bin:$PATH XDG_DATA_DIRS=$share:/usr/share gio mime text/x-quorvex-results |
+  grep -q "Default application.*$id.desktop" ||
+  fail "the desktop entry is not registered for text/x-quorvex-results"
 
 export QT_QPA_PLATFORM=offscreen HOME=$root/home XDG_CONFIG_HOME=$root/home/config XDG_DATA_HOME=$root/home/data
 mkdir -p "$HOME"
