@@ -4,7 +4,7 @@
 // not.
 
 #include "app/mainwindow.h"
-#include "app/processsetup.h"
+#include "app/startup.h"
 #include "datafile/datafile.h"
 #include "datafile/validation.h"
 #include "dialogs/mergedialog.h"
@@ -247,7 +247,7 @@ void FaultsFilesTest::programIgnoresFileSizeSignal()
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(TABULO_PROGRAM), QStringList());
+    program.start(QStringLiteral(TABULO_EXECUTABLE), QStringList());
     QVERIFY(program.waitForStarted());
 
     const QString status = QStringLiteral("/proc/%1/status").arg(program.processId());
