@@ -4,6 +4,7 @@
 
 #include "app/appconfig.h"
 #include "datafile/datafile.h"
+#include "datafile/filepaths.h"
 #include "datafile/prompts.h"
 #include "datafile/validation.h"
 #include "dialogs/flagspecialdialog.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -50,6 +52,8 @@ bool MainWindow::OpenFiles(QStringList file_paths)
     }
     if (file_paths.isEmpty())
         return true;
+    // One document per file, however often and by whatever paths it was chosen.
+    file_paths = DistinctFiles(file_paths);
     if (!ValidateDataFiles(file_paths))
         return false;
     if (IsAlreadyOpen(file_paths))
@@ -74,17 +78,28 @@ bool MainWindow::OpenFiles(QStringList file_paths)
 
 bool MainWindow::IsAlreadyOpen(const QStringList &paths)
 {
+    QSet<QString> open;
+    for (const QString &path : OpenPaths())
+        open.insert(CanonicalPath(path));
     for (const QString &path : paths) {
-        for (const DataFile *file : files) {
-            if (file->path() == path) {
-                UserPrompts().Information(
-                    nullptr, tr("Tavrin Tabulo"),
-                    tr("One of the files that you have selected has already been opened."));
-                return true;
-            }
+        if (open.contains(CanonicalPath(path))) {
+            UserPrompts().Information(
+                nullptr, tr("Tavrin Tabulo"),
+                tr("One of the files that you have selected has already been opened."));
+            return true;
         }
     }
     return false;
+}
+
+QStringList MainWindow::OpenPaths() const
+{
+    QStringList paths;
+    for (const DataFile *file : files) {
+        if (!file->path().isEmpty())
+            paths.append(file->path());
+    }
+    return paths;
 }
 
 void MainWindow::AddFileNamesToLists(const QStringList &paths)
