@@ -114,5 +114,12 @@ TrimHistogram TrimHistogram::Of(const TrimResult &result, int participant)
         std::sort(cutoffs.begin(), cutoffs.end());
         cutoffs.erase(std::unique(cutoffs.begin(), cutoffs.end()), cutoffs.end());
     }
+    // Conditions the chosen participant has no trials in are left out.
+    const auto empty = [&](const Panel &panel) {
+        return std::all_of(panel.kept.begin(), panel.kept.end(), [](int n) { return n == 0; })
+               && std::all_of(panel.trimmed.begin(), panel.trimmed.end(), [](int n) { return n == 0; });
+    };
+    histogram.panels.erase(std::remove_if(histogram.panels.begin(), histogram.panels.end(), empty),
+                           histogram.panels.end());
     return histogram;
 }

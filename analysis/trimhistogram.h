@@ -7,7 +7,7 @@
 struct TrimResult;
 
 // The distribution of the reaction times of one participant (or of all),
-// one panel per condition, on one axis: bins of a round width, each
+// one panel per condition that has trials there, on one axis: bins of a round width, each
 // counting kept and trimmed trials apart, and the cut-offs that hold for
 // the whole panel.
 struct TrimHistogram

@@ -172,8 +172,8 @@ void TrimDialog::BuildForm()
     buttons->addWidget(okButton);
 
     auto *top = new QHBoxLayout;
-    top->addWidget(options, 1);
-    top->addWidget(method, 1);
+    top->addWidget(options, 3);
+    top->addWidget(method, 2);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(countLabel);

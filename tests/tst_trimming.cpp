@@ -659,6 +659,7 @@ void TrimmingTest::histogram()
         for (int bin = 0; bin < second.binCount; ++bin)
             trials += panel.kept[bin] + panel.trimmed[bin];
     QCOMPARE(trials, 1);
+    QCOMPARE(second.panels.size(), 1); // P2 has no trials in B
     const TrimHistogram first = TrimHistogram::Of(deviation, 0);
     QCOMPARE(first.panels[0].cutoffs.size(), 2);
     QCOMPARE(first.panels[0].cutoffs[1], deviation.cells[0].highCut);

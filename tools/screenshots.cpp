@@ -1,5 +1,6 @@
 // Takes the README's pictures of the window: a study of the example files
-// open, the Flag Special dialog, and the Summary tab. Run through
+// open, the Flag Special dialog, the Trim Reaction Times dialog, and the
+// Summary tab. Run through
 // tools/screenshots.sh, which starts it on a virtual display; the pictures
 // are committed, the program is not part of the build.
 
@@ -8,10 +9,12 @@
 #include "app/widgetprompts.h"
 #include "datafile/datafile.h"
 #include "dialogs/flagspecialdialog.h"
+#include "dialogs/trimdialog.h"
 #include "rawtable/mainmodel.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QListWidget>
 #include <QTest>
@@ -71,6 +74,16 @@ int main(int argc, char *argv[])
         window.OpenFlagSpecialDialog();
         saved = Save(window.FlagSpecial(), pictures.filePath(QStringLiteral("flag-special.png"))) && saved;
         window.FlagSpecial()->hide();
+
+        // Trimmed per participant and congruency.
+        window.OpenTrimDialog();
+        TrimOptions trim = window.Trimming()->Options();
+        trim.conditionColumns = QStringList{QStringLiteral("Congruency\n(Trial Variable)")};
+        window.Trimming()->SetOptions(trim);
+        window.Trimming()->resize(1000, 680);
+        window.Trimming()->PictureParticipantBox()->setCurrentIndex(1);
+        saved = Save(window.Trimming(), pictures.filePath(QStringLiteral("trim-reaction-times.png"))) && saved;
+        window.Trimming()->hide();
 
         ui->tabWidget->setCurrentIndex(1);
         ui->filterDropDown->setCurrentIndex(2);
