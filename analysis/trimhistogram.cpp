@@ -29,8 +29,11 @@ double RoundWidth(double raw)
 
 int TrimHistogram::BinOf(double rt) const
 {
-    const int bin = int(std::floor((rt - first) / binWidth));
-    return qBound(0, bin, binCount - 1);
+    // Compared as a double: a time far off the axis is no int.
+    const double bin = std::floor((rt - first) / binWidth);
+    if (!(bin > 0))
+        return 0;
+    return bin >= binCount - 1 ? binCount - 1 : int(bin);
 }
 
 int TrimHistogram::MaxCount() const
@@ -62,7 +65,11 @@ TrimHistogram TrimHistogram::Of(const TrimResult &result, int participant)
     const int bins = qBound(FewestBins, int(std::ceil(2 * std::sqrt(double(count)))), MostBins);
     histogram.binWidth = RoundWidth((high - low) / bins);
     histogram.first = std::floor(low / histogram.binWidth) * histogram.binWidth;
-    histogram.binCount = count == 0 ? 0 : int(std::floor((high - histogram.first) / histogram.binWidth)) + 1;
+    const double span = std::floor((high - histogram.first) / histogram.binWidth) + 1;
+    // Times beyond what a double can subtract give no axis, and no picture.
+    histogram.binCount = count == 0 || !std::isfinite(histogram.first) || !(span >= 1)
+                             ? 0
+                             : int(qMin(span, double(MostBins + 2)));
 
     histogram.panels.resize(result.conditions.size());
     for (int c = 0; c < result.conditions.size(); ++c) {
@@ -76,6 +83,8 @@ TrimHistogram TrimHistogram::Of(const TrimResult &result, int participant)
         if (!chosen(trial.cell))
             continue;
         Panel &panel = histogram.panels[result.cells[trial.cell].condition];
+        if (histogram.binCount == 0)
+            break;
         const int bin = histogram.BinOf(trial.rt);
         if (result.status[t] == TrimStatus::Kept)
             ++panel.kept[bin];

@@ -111,6 +111,7 @@ private Q_SLOTS:
     void hybridFlagsNothing();
     void propertyAbsoluteAndDeviation();
 
+    void extremeTimesStayDefined();
     void gatherFromDocument();
     void gatherSourceFilesOfCombinedDocument();
     void gatherRefusesMissingColumns();
@@ -451,6 +452,33 @@ void TrimmingTest::propertyAbsoluteAndDeviation()
             const double mean = count[c] > 0 ? sum[c] / count[c] : std::nan("");
             QCOMPARE(TrimMeanText(result.cells[c].keptMean), TrimMeanText(mean));
         }
+    }
+}
+
+// Times far out of any real range, and text that reads as a number only to
+// a lax reader: every method finishes, trims only trials it was given, and
+// leaves "nan" and "inf" out.
+void TrimmingTest::extremeTimesStayDefined()
+{
+    TestFiles files;
+    QList<QStringList> rows;
+    const QStringList times{"1e308", "1e308", "-1e308", "nan", "inf", "-inf", "500", "510", "520",
+                            "530", "0.000001", "99999999999"};
+    for (int i = 0; i < times.size(); ++i)
+        rows.append({"P1", i % 2 ? "a" : "b", "C", times[i]});
+    DataFile document(WriteStudy(files, "x.txt", rows));
+    for (int method = TrimOptions::Absolute; method <= TrimOptions::Hybrid; ++method) {
+        TrimOptions options = TrimOptions::DefaultsFor(document.mainModel()->Headers());
+        options.method = TrimOptions::Method(method);
+        options.minRt = 0;
+        const TrimResult result = TrimDocument(document, options);
+        QVERIFY(result.error.isEmpty());
+        QCOMPARE(result.trials.size(), times.size() - 3);
+        for (int row : result.TrimmedRows())
+            QVERIFY(row >= 0 && row < times.size() && row != 3 && row != 4 && row != 5);
+        QVERIFY(!TrimTableText(result).isEmpty());
+        const TrimHistogram histogram = TrimHistogram::Of(result, TrimHistogram::AllParticipants);
+        QVERIFY(histogram.binCount >= 0 && histogram.binCount <= 100);
     }
 }
 
