@@ -52,7 +52,11 @@ private Q_SLOTS:
         WindowFixture fixture;
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         const QPoint offset = fixture.window().frameGeometry().center() - available.center();
-        QVERIFY2(offset.manhattanLength() <= 2,
+        // The frame is not known before the window is shown: it may shift the
+        // window by up to its own width.
+        const QSize frame = fixture.window().frameGeometry().size() - fixture.window().size();
+        QVERIFY2(qAbs(offset.x()) <= frame.width() / 2 + 1
+                     && qAbs(offset.y()) <= frame.height() / 2 + 1,
                  qPrintable(QStringLiteral("off centre by %1, %2").arg(offset.x()).arg(offset.y())));
     }
 
