@@ -175,8 +175,12 @@ void MainWindow::ExportDataZip()
         target += QStringLiteral(".zip");
     // An experiment not viewed yet has no archive here: fetch it as View Data would.
     QFile source(CloudClient::ArchiveFile(experiment.code));
-    if (!source.exists())
+    if (!source.exists()) {
+        ui->stack_xpt_info->setCurrentIndex(FetchingPage);
+        QCoreApplication::processEvents();
         cloudClient.DownloadResult(experiment.code);
+        UpdateCloudParticipantsInfo(row);
+    }
     if (!source.exists()) {
         UserPrompts().Information(nullptr, tr("Tabulo"), ArchiveProblem(experiment.name));
         return;

@@ -894,8 +894,12 @@ void CloudPanelTest::exportBeforeViewDataDownloadsFirst()
     ChooseExperiment(fixture, 3);
     QVERIFY(!QFile::exists(ArchiveOf(3)));
 
+    QStringList pages;
+    connect(ui.stack_xpt_info, &QStackedWidget::currentChanged, this,
+            [&] { pages << Page(ui.stack_xpt_info); });
     fixture.prompts.saveAnswers.enqueue(fixture.files.Path(typed));
     ui.btn_export->click();
+    QCOMPARE(pages, QStringList({"page_fetching", "page_xpt_info"}));
     QCOMPARE(fixture.prompts.asked.size(), 1);
     QCOMPARE(standIn.Count(QStringLiteral("user/v1/download-result/3")), 1);
     const QByteArray archive = ReadAll(ArchiveOf(3));
