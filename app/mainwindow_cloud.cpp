@@ -171,8 +171,16 @@ void MainWindow::ExportDataZip()
                                                 tr("Zip (*.zip)"));
     if (target.isEmpty())
         return;
-    if (QFileInfo(target).suffix().isEmpty())
+    if (QFileInfo(target).suffix().isEmpty()) {
         target += QStringLiteral(".zip");
+        // The dialog asked about the name as typed, not about this one.
+        if (QFileInfo::exists(target)) {
+            UserPrompts().Information(
+                nullptr, tr("Tabulo"),
+                tr("%1 exists already. Choose it by its full name to replace it.").arg(target));
+            return;
+        }
+    }
     // An experiment not viewed yet has no archive here: fetch it as View Data would.
     QFile source(CloudClient::ArchiveFile(experiment.code));
     if (!source.exists()) {

@@ -220,6 +220,7 @@ private Q_SLOTS:
     void exportBeforeViewDataDownloadsFirst_data();
     void exportBeforeViewDataDownloadsFirst();
     void exportWithoutArchiveSaysWhy();
+    void exportKeepsAFileTheDialogDidNotAskAbout();
     void refreshRecounts_data();
     void refreshRecounts();
 
@@ -926,6 +927,24 @@ void CloudPanelTest::exportWithoutArchiveSaysWhy()
     QVERIFY2(fixture.prompts.messages.first().text.contains(QStringLiteral("Not started yet")),
              qPrintable(fixture.prompts.messages.first().text));
     QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_options"));
+}
+
+// The save dialog confirmed the name as typed; a different file that the
+// added ".zip" would hit is not replaced unasked.
+void CloudPanelTest::exportKeepsAFileTheDialogDidNotAskAbout()
+{
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    SignIn(ui);
+    ChooseExperiment(fixture, 3);
+    const QString existing = fixture.files.Write(QStringLiteral("results.zip"), "kept");
+
+    fixture.prompts.saveAnswers.enqueue(fixture.files.Path(QStringLiteral("results")));
+    ui.btn_export->click();
+    QCOMPARE(ReadAll(existing), QByteArray("kept"));
+    QCOMPARE(fixture.prompts.messages.size(), 1);
+    QVERIFY(fixture.prompts.messages.first().text.startsWith(existing));
+    QCOMPARE(standIn.Count(QStringLiteral("user/v1/download-result/3")), 0);
 }
 
 void CloudPanelTest::refreshRecounts_data()
