@@ -396,27 +396,27 @@ bool GatherTrimInput(const DataFile &document, const TrimOptions &options, TrimI
 {
     const MainModel &model = *document.mainModel();
     const QStringList &titles = model.Headers();
-    const auto fail = [error](const QString &reason) {
+    const auto missing = [error](const QString &title) {
         if (error)
-            *error = reason;
+            *error = QStringLiteral("There is no column titled \"%1\".")
+                         .arg(QString(title).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         return false;
     };
-    const auto shown = [](const QString &title) { return QString(title).replace(QLatin1Char('\n'), QLatin1Char(' ')); };
     const int rtColumn = model.ReactionTimeColumn();
     if (rtColumn < 0)
-        return fail(QStringLiteral("There is no column titled \"%1\".").arg(shown(DataFormat::ReactionTimeTitle)));
+        return missing(DataFormat::ReactionTimeTitle);
     const int codeColumn = model.ErrorCodeColumn();
     int participantColumn = -1;
     if (!options.participantColumn.isEmpty()) {
         participantColumn = titles.indexOf(options.participantColumn);
         if (participantColumn < 0)
-            return fail(QStringLiteral("There is no column titled \"%1\".").arg(shown(options.participantColumn)));
+            return missing(options.participantColumn);
     }
     QVector<int> conditionColumns;
     for (const QString &title : options.conditionColumns) {
         conditionColumns.append(titles.indexOf(title));
         if (conditionColumns.last() < 0)
-            return fail(QStringLiteral("There is no column titled \"%1\".").arg(shown(title)));
+            return missing(title);
     }
 
     const CellPool &pool = CellPool::Shared();
@@ -517,7 +517,6 @@ bool GatherTrimInput(const DataFile &document, const TrimOptions &options, TrimI
 
     // Combinations that end at the last condition column are the conditions;
     // they are labelled by their values joined with "_".
-    QStringList labels;
     QVector<int> conditionOfCombination(combinationParent.size(), -1);
     Names conditionNames;
     for (int c = 0; c < combinationParent.size(); ++c) {
@@ -556,11 +555,16 @@ bool GatherTrimInput(const DataFile &document, const TrimOptions &options, TrimI
     std::sort(order.begin(), order.end(), [&](int a, int b) {
         return p[a] < p[b] || (p[a] == p[b] && q[a] < q[b]);
     });
+    // Two combinations may read the same once joined ("a_b" and "c", "a"
+    // and "b_c"): their cells are one.
     QVector<int> cellPlace(cells);
     for (int i = 0; i < cells; ++i) {
-        cellPlace[order[i]] = i;
-        input.cellParticipant.append(p[order[i]]);
-        input.cellCondition.append(q[order[i]]);
+        const int c = order[i];
+        if (i == 0 || p[c] != p[order[i - 1]] || q[c] != q[order[i - 1]]) {
+            input.cellParticipant.append(p[c]);
+            input.cellCondition.append(q[c]);
+        }
+        cellPlace[c] = input.cellParticipant.size() - 1;
     }
     for (TrimInput::Trial &trial : input.trials)
         trial.cell = cellPlace[trial.cell];

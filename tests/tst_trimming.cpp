@@ -115,6 +115,7 @@ private Q_SLOTS:
     void gatherFromDocument();
     void gatherSourceFilesOfCombinedDocument();
     void gatherRefusesMissingColumns();
+    void gatherJoinsConditionsThatReadAlike();
 
     void optionsRoundTrip();
     void optionsRefuseBadValues_data();
@@ -563,6 +564,22 @@ void TrimmingTest::gatherRefusesMissingColumns()
     const TrimResult kept = TrimDocument(noCodes, WithMethod(TrimOptions::Absolute));
     QCOMPARE(kept.errors, 0);
     QCOMPARE(TrimMeanText(kept.cells[0].keptMean), QStringLiteral("510.000"));
+}
+
+// Several condition columns make one label per combination; two that read
+// the same once joined are one condition with one cell per participant.
+void TrimmingTest::gatherJoinsConditionsThatReadAlike()
+{
+    TestFiles files;
+    DataFile document(files.WriteKeyed("j.txt", "S", "D", {"Shape", "Size", "Error", "Reaction"},
+                                       {"(Trial Variable)", "(Trial Variable)", "Code", "Time"},
+                                       {{"a_b", "c", "C", "500"}, {"a", "b_c", "C", "700"},
+                                        {"a", "d", "C", "600"}}));
+    const TrimResult result = TrimDocument(document, TrimOptions::DefaultsFor(document.mainModel()->Headers()));
+    QCOMPARE(result.conditions, (QStringList{"a_b_c", "a_d"}));
+    QCOMPARE(result.cells.size(), 2);
+    QCOMPARE(result.cells[0].trials, 2);
+    QCOMPARE(TrimMeanText(result.cells[0].keptMean), QStringLiteral("600.000"));
 }
 
 void TrimmingTest::optionsRoundTrip()
