@@ -94,32 +94,40 @@ TrimHistogram TrimHistogram::Of(const TrimResult &result, int participant)
 
     // A cut-off is drawn where every cell of the panel shares it: always for
     // one participant, for all of them when the criterion is common.
-    for (int c = 0; c < histogram.panels.size(); ++c) {
+    struct Shared
+    {
         bool any = false;
         bool sameLow = true;
         bool sameHigh = true;
-        double lowCut = 0;
-        double highCut = 0;
-        for (int cell = 0; cell < result.cells.size(); ++cell) {
-            if (result.cells[cell].condition != c || !chosen(cell))
-                continue;
-            const TrimResult::Cell &data = result.cells[cell];
-            const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
-            if (any) {
-                sameLow = sameLow && same(lowCut, data.lowCut);
-                sameHigh = sameHigh && same(highCut, data.highCut);
-            }
-            lowCut = data.lowCut;
-            highCut = data.highCut;
-            any = true;
+        double low = 0;
+        double high = 0;
+    };
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    QVector<Shared> shared(histogram.panels.size());
+    for (int cell = 0; cell < result.cells.size(); ++cell) {
+        if (!chosen(cell))
+            continue;
+        const TrimResult::Cell &data = result.cells[cell];
+        Shared &panel = shared[data.condition];
+        if (panel.any) {
+            panel.sameLow = panel.sameLow && same(panel.low, data.lowCut);
+            panel.sameHigh = panel.sameHigh && same(panel.high, data.highCut);
         }
+        panel.low = data.lowCut;
+        panel.high = data.highCut;
+        panel.any = true;
+    }
+    for (int c = 0; c < histogram.panels.size(); ++c) {
+        const Shared &panel = shared[c];
         QVector<double> &cutoffs = histogram.panels[c].cutoffs;
-        if (any && result.options.method != TrimOptions::Hybrid)
+        if (!panel.any)
+            continue;
+        if (result.options.method != TrimOptions::Hybrid)
             cutoffs.append(result.options.minRt);
-        if (any && sameLow && !std::isnan(lowCut))
-            cutoffs.append(lowCut);
-        if (any && sameHigh && !std::isnan(highCut))
-            cutoffs.append(highCut);
+        if (panel.sameLow && !std::isnan(panel.low))
+            cutoffs.append(panel.low);
+        if (panel.sameHigh && !std::isnan(panel.high))
+            cutoffs.append(panel.high);
         std::sort(cutoffs.begin(), cutoffs.end());
         cutoffs.erase(std::unique(cutoffs.begin(), cutoffs.end()), cutoffs.end());
     }

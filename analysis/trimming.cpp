@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,68 @@ const double None = std::numeric_limits<double>::quiet_NaN();
 const int SmallestModifiedSample = TrimCriteria::SmallestSize;
 // A sample that has lost trials goes on only while it holds at least this many.
 const int ModifiedKeepsGoingFrom = 5;
+
+// Numbers the distinct pairs of small numbers it is shown, in order of
+// first sight. The table is open-addressed: the toolkit's hash keeps a node
+// per entry and misses the cache for each of a million cells.
+class PairNumbers
+{
+public:
+    // The number of (a, b); a new pair gets Count().
+    int NumberOf(int a, int b)
+    {
+        if (2 * (count + 1) > int(entries.size()))
+            Grow();
+        const quint64 key = Mixed((quint64(quint32(a)) << 32) | quint32(b));
+        const size_t mask = entries.size() - 1;
+        for (size_t i = size_t(key) & mask;; i = (i + 1) & mask) {
+            Slot &slot = entries[i];
+            if (slot.number < 0) {
+                slot = {key, count++};
+                return slot.number;
+            }
+            if (slot.key == key)
+                return slot.number;
+        }
+    }
+    int Count() const { return count; }
+
+private:
+    struct Slot
+    {
+        quint64 key = 0;
+        int number = -1;
+    };
+
+    // One-to-one, so distinct pairs keep distinct keys; the low bits, which
+    // pick the slot, depend on all of them.
+    static quint64 Mixed(quint64 key)
+    {
+        key ^= key >> 30;
+        key *= 0xbf58476d1ce4e5b9ULL;
+        key ^= key >> 27;
+        key *= 0x94d049bb133111ebULL;
+        return key ^ (key >> 31);
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old(entries.size() * 2);
+        old.swap(entries);
+        const size_t mask = entries.size() - 1;
+        for (const Slot &slot : old) {
+            if (slot.number < 0)
+                continue;
+            size_t i = size_t(slot.key) & mask;
+            while (entries[i].number >= 0)
+                i = (i + 1) & mask;
+            entries[i] = slot;
+        }
+    }
+
+    std::vector<Slot> entries = std::vector<Slot>(64);
+    int count = 0;
+};
 
 // Orders names as people read the numbers in them: "P2" before "P10".
 bool ReadsBefore(const QString &a, const QString &b)
@@ -430,11 +493,12 @@ bool GatherTrimInput(const DataFile &document, const TrimOptions &options, TrimI
     TextMemo<int> participantOf(texts);
     QVector<TextMemo<int>> levelOf(conditionColumns.size(), TextMemo<int>(texts));
     QVector<Names> levels(conditionColumns.size());
-    // A combination is built one column at a time: (combination so far, level).
-    QHash<quint64, int> combinationOf;
+    // A combination is built one column at a time: (combination so far,
+    // level); combination 0 is the one of no column.
+    PairNumbers combinationOf;
     QVector<int> combinationParent{-1};
     QVector<int> combinationLevel{-1};
-    QHash<quint64, int> cellOf;
+    PairNumbers cellOf;
     QVector<int> cellParticipant;
     QVector<int> cellCondition;
 
@@ -452,7 +516,8 @@ bool GatherTrimInput(const DataFile &document, const TrimOptions &options, TrimI
     input = TrimInput();
     input.trials.reserve(rows);
     int source = 0;
-    quint64 lastCellKey = ~quint64(0);
+    int lastParticipant = -1;
+    int lastCombination = -1;
     int lastCell = -1;
     for (int r = 0; r < rows; ++r) {
         const CellPool::Id rtId = columns[rtColumn].cells.id(r);
@@ -482,26 +547,22 @@ bool GatherTrimInput(const DataFile &document, const TrimOptions &options, TrimI
             const CellPool::Id id = columns[conditionColumns[j]].cells.id(r);
             Names &names = levels[j];
             const int level = levelOf[j].Get(id, [&]() { return names.IndexOf(GroupName(pool.Text(id))); });
-            const quint64 key = (quint64(combination) << 32) | quint32(level);
-            auto found = combinationOf.constFind(key);
-            if (found == combinationOf.constEnd()) {
-                found = combinationOf.insert(key, combinationParent.size());
+            const int next = combinationOf.NumberOf(combination, level) + 1;
+            if (next == combinationParent.size()) {
                 combinationParent.append(combination);
                 combinationLevel.append(level);
             }
-            combination = found.value();
+            combination = next;
         }
 
-        const quint64 cellKey = (quint64(participant) << 32) | quint32(combination);
-        if (cellKey != lastCellKey) {
-            auto found = cellOf.constFind(cellKey);
-            if (found == cellOf.constEnd()) {
-                found = cellOf.insert(cellKey, cellParticipant.size());
+        if (lastCell < 0 || participant != lastParticipant || combination != lastCombination) {
+            lastCell = cellOf.NumberOf(participant, combination);
+            if (lastCell == cellParticipant.size()) {
                 cellParticipant.append(participant);
                 cellCondition.append(combination);
             }
-            lastCellKey = cellKey;
-            lastCell = found.value();
+            lastParticipant = participant;
+            lastCombination = combination;
         }
 
         bool isError = false;

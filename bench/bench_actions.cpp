@@ -12,6 +12,7 @@
 #include "datafile/datafile.h"
 #include "datafile/prompts.h"
 #include "dialogs/mergedialog.h"
+#include "dialogs/trimdialog.h"
 #include "rawtable/mainmodel.h"
 #include "ui_mainwindow.h"
 #include "ui_mergedialog.h"
@@ -219,6 +220,23 @@ int RunSingle(const Options &options)
         Report(result.error.isEmpty() ? action.constData() : "trim reaction times FAILED",
                result.trials.size(), timer.nsecsElapsed() / 1e9, 0);
     }
+
+    // The dialog as the user meets it: opening it gathers and trims with the
+    // default conditions, then a change of method is shown live.
+    TrimDialog *trimming = window.Trimming();
+    timer.start();
+    window.OpenTrimDialog();
+    QCoreApplication::processEvents();
+    Report("open the trimming dialog", rows, timer.nsecsElapsed() / 1e9, 0);
+    TrimOptions live = trimming->Options();
+    live.conditionColumns = trim.conditionColumns;
+    trimming->SetOptions(live);
+    live.method = TrimOptions::NonRecursive;
+    timer.start();
+    trimming->SetOptions(live);
+    QCoreApplication::processEvents();
+    Report("trimming dialog, change of method", rows, timer.nsecsElapsed() / 1e9, 0);
+    trimming->reject();
 
     QTemporaryDir out;
     for (bool transpose : {false, true}) {

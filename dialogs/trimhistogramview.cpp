@@ -1,5 +1,6 @@
 #include "dialogs/trimhistogramview.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace {
@@ -39,6 +40,7 @@ QSize TrimHistogramView::sizeHint() const
 void TrimHistogramView::SetHistogram(const TrimHistogram &newHistogram)
 {
     histogram = newHistogram;
+    tallest = histogram.MaxCount();
     setMinimumHeight(qMax(160, SmallestPanelHeight * histogram.panels.size()));
     update();
 }
@@ -63,8 +65,7 @@ double TrimHistogramView::XOf(int panel, double rt) const
 
 double TrimHistogramView::BarHeight(int panel, int count) const
 {
-    const int most = histogram.MaxCount();
-    return most == 0 ? 0 : PlotArea(panel).height() * count / most;
+    return tallest == 0 ? 0 : PlotArea(panel).height() * count / tallest;
 }
 
 QRectF TrimHistogramView::KeptBar(int panel, int bin) const
@@ -84,11 +85,16 @@ QRectF TrimHistogramView::TrimmedBar(int panel, int bin) const
     return QRectF(QPointF(kept.left(), kept.top() - height), QPointF(kept.right(), kept.top()));
 }
 
-void TrimHistogramView::paintEvent(QPaintEvent *)
+void TrimHistogramView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QColor text(60, 60, 60);
-    for (int p = 0; p < histogram.panels.size(); ++p) {
+    // Only the panels in sight: a study may have thousands of conditions.
+    const int panels = qMax(1, histogram.panels.size());
+    const double panelHeight = double(height()) / panels;
+    const int firstShown = qMax(0, int(event->rect().top() / panelHeight));
+    const int lastShown = qMin(histogram.panels.size() - 1, int(event->rect().bottom() / panelHeight));
+    for (int p = firstShown; p <= lastShown; ++p) {
         const TrimHistogram::Panel &panel = histogram.panels[p];
         const QRectF area = PlotArea(p);
         painter.setPen(text);

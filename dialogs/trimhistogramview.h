@@ -40,6 +40,7 @@ private:
     double BarHeight(int panel, int count) const;
 
     TrimHistogram histogram;
+    int tallest = 0; // the scale of every panel
 };
 
 #endif
