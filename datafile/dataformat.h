@@ -22,9 +22,13 @@ enum ResponseType { Correct = 0, Incorrect = 1, NoResponse = 2, SelfCorrect = 3 
 // The response category of an "Error\nCode" cell: 0 to 3, or -1 for any other text.
 int ResponseTypeOf(const QString &code);
 
-// A reaction-time cell as the summaries count it: the decimal number
-// ("." as decimal point; other text gives 0) truncated toward zero, kept
-// within the range of int.
+// A reaction-time cell as a decimal number ("." as decimal point). Text that
+// is not a finite number gives 0: "nan", "inf" and their spellings too, and
+// numbers beyond the range of a double.
+double ReactionTimeValue(const QString &cell);
+
+// A reaction-time cell as the summaries count it: ReactionTimeValue
+// truncated toward zero, kept within the range of int.
 int WholeMilliseconds(const QString &cell);
 
 // Blocks count a self-corrected response as correct.

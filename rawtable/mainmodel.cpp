@@ -468,7 +468,7 @@ double MainModel::ComputeRtMean()
         return rtMean;
     double sum = 0;
     for (const QString &cell : shownColumns[reactionTimeColumn].cells)
-        sum += cell.toDouble();
+        sum += ReactionTimeValue(cell);
     rtMean = sum / rows;
     return rtMean;
 }
@@ -482,7 +482,7 @@ double MainModel::ComputeRtSD()
         return rtSD;
     double sum = 0;
     for (const QString &cell : shownColumns[reactionTimeColumn].cells) {
-        const double difference = cell.toDouble() - mean;
+        const double difference = ReactionTimeValue(cell) - mean;
         sum += difference * difference;
     }
     rtSD = std::pow(sum / rows, 0.5);
@@ -539,7 +539,7 @@ void MainModel::SetFlagsSD(bool leftestDiv, bool leftDiv, bool rightDiv, bool ri
     const double low = rtMean - double(SDs) * rtSD;
     const double high = rtMean + double(SDs) * rtSD;
     RunRule(reactionTimeColumn, [=](const QString &cell) {
-        const double x = cell.toDouble();
+        const double x = ReactionTimeValue(cell);
         return (leftestDiv && x < low) || (leftDiv && low <= x && x < mean)
                || (rightDiv && mean <= x && x < high) || (rightestDiv && x >= high);
     });

@@ -442,6 +442,11 @@ void DataFileTest::reactionTimesAreTruncated_data()
     QTest::newRow("text") << QByteArray("slow") << 0.0;
     QTest::newRow("empty") << QByteArray("") << 0.0;
     QTest::newRow("beyond int") << QByteArray("1e20") << 2147483647.0;
+    QTest::newRow("nan is no number") << QByteArray("nan") << 0.0;
+    QTest::newRow("inf is no number") << QByteArray("inf") << 0.0;
+    QTest::newRow("INF is no number") << QByteArray("INF") << 0.0;
+    QTest::newRow("-inf is no number") << QByteArray("-inf") << 0.0;
+    QTest::newRow("beyond double is no number") << QByteArray("1e400") << 0.0;
 }
 
 void DataFileTest::reactionTimesAreTruncated()
