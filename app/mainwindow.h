@@ -110,7 +110,9 @@ private:
     // File list and focus.
     bool IsAlreadyOpen(const QStringList &paths);
     void AddFileNamesToLists(const QStringList &paths);
-    void CreateDataFiles(const QStringList &paths);
+    // New documents of the chosen files, read; none when loading refuses one
+    // of them (the user is told as when validation refuses it).
+    QVector<DataFile *> ReadDataFiles(const QStringList &paths);
     void SetFileActionsEnabled(bool enabled);
     void ShowNoFileState();
     void RemoveCombinedDataFile();

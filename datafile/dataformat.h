@@ -15,6 +15,11 @@ inline const QString ReactionTimeTitle = QStringLiteral("Reaction\nTime");
 inline const QString TrialVariableMark = QStringLiteral("(Trial Variable)");
 inline const QString FlagTitle = QStringLiteral("Flag");
 inline const QString NoName = QStringLiteral("<No Name>");
+
+// The longest line, in characters, of a data file. Lines of real files are
+// short; a longer line makes the file unreadable, in validation and loading
+// alike, so that no file costs more than a few megabytes per line.
+inline constexpr int LineLimit = 1024 * 1024;
 }
 
 enum ResponseType { Correct = 0, Incorrect = 1, NoResponse = 2, SelfCorrect = 3 };
