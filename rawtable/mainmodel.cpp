@@ -1,6 +1,7 @@
 #include "rawtable/mainmodel.h"
 
 #include "datafile/dataformat.h"
+#include "rawtable/showntext.h"
 #include "rawtable/textmemo.h"
 
 #include <QHash>
@@ -196,7 +197,7 @@ QVariant MainModel::headerData(int section, Qt::Orientation orientation, int rol
 {
     if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0
         && section < headers.size())
-        return headers[section];
+        return ShownText(headers[section]);
     if (role == Qt::DisplayRole && orientation == Qt::Vertical)
         return rowNumbersHidden ? QVariant(QString()) : QVariant(section + 1);
     return BaseModel::headerData(section, orientation, role);
