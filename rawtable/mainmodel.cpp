@@ -65,15 +65,12 @@ QVector<int> Remaining(int count, const QVector<int> &sortedOut)
 
 // Gathers cells into a large piece of text handed to the stream at once: a
 // stream takes one call per piece instead of one per cell and separator,
-// and the cells are copied into a buffer that never grows.
+// and the cells are copied into a buffer that grows only while it is small
+// (from 1 K to 64 K characters, so that a small file costs little).
 class ChunkWriter
 {
 public:
-    explicit ChunkWriter(QTextStream &stream) : stream(stream), text(ChunkLength, QChar())
-    {
-        next = text.data();
-        end = next + ChunkLength;
-    }
+    explicit ChunkWriter(QTextStream &stream) : stream(stream) { Resize(FirstChunkLength); }
     ~ChunkWriter() { Flush(); }
     ChunkWriter(const ChunkWriter &) = delete;
     ChunkWriter &operator=(const ChunkWriter &) = delete;
@@ -83,7 +80,9 @@ public:
         const int length = cell.size();
         if (end - next <= length) {
             Flush();
-            if (length >= ChunkLength) {
+            if (text.size() < ChunkLength)
+                Resize(qMin(ChunkLength, text.size() * 4));
+            if (length >= text.size()) {
                 stream << cell << separator;
                 return;
             }
@@ -110,7 +109,17 @@ private:
         next = text.data();
     }
 
-    static const int ChunkLength = 64 * 1024;
+    // Only after a flush: the buffer holds nothing worth keeping. Left
+    // uninitialised, as only what is written is ever read.
+    void Resize(int length)
+    {
+        text.resize(length);
+        next = text.data();
+        end = next + length;
+    }
+
+    static constexpr int FirstChunkLength = 1024;
+    static constexpr int ChunkLength = 64 * 1024;
     QTextStream &stream;
     QString text;
     QChar *next = nullptr;
