@@ -379,7 +379,7 @@ void DataFileTest::lineLimit_data()
     QTest::newRow("last row over the limit, unterminated")
         << KeyedHeader + Titles + row + QByteArray(limit + 1 - row.size(), '5') << -1;
     QTest::newRow("row of many megabytes")
-        << KeyedHeader + Titles + row + QByteArray(64 * 1024 * 1024, '5') + "\nP2\n" << -1;
+        << KeyedHeader + Titles + row + QByteArray(16 * 1024 * 1024, '5') + "\nP2\n" << -1;
     QTest::newRow("header value over the limit")
         << ".Notes\t" + QByteArray(limit, 'n') + "\n" + KeyedHeader + Titles + row + "1\n" << -1;
     QTest::newRow("title line over the limit")
