@@ -117,7 +117,10 @@ void MainWindow::SetFileActionsEnabled(bool enabled)
 {
     for (QAction *action : RowCommands() + QList<QAction *>{ui->actionRemove_Selected_Files,
                                                             ui->actionMerge_Selected_Files,
-                                                            ui->actionSelect_All_Rows})
+                                                            ui->actionSelect_All_Rows,
+                                                            ui->actionTrim_Reaction_Times,
+                                                            ui->actionSave_Cleaning_Steps,
+                                                            ui->actionApply_Cleaning_Steps})
         action->setEnabled(enabled);
     ui->mergeButton->setEnabled(enabled);
     ui->minusButton->setEnabled(enabled);
