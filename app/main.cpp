@@ -8,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    PrepareProcess();
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication::setApplicationVersion(QStringLiteral(TABULO_VERSION));
     AnswerHelpOrVersion(argc, argv);

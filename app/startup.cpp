@@ -6,6 +6,15 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <csignal>
+
+void PrepareProcess()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 void DescribeCommandLine(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(

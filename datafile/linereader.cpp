@@ -38,8 +38,15 @@ bool LineReader::Next(QStringView &line)
             tooLong = true;
             return false;
         }
-        if (atEnd)
-            return position < text.size() && Take(line, text.size() - position, text.size());
+        if (atEnd) {
+            if (position >= text.size())
+                return false;
+            // A CR as the very last character is what is left of a CR LF.
+            int length = text.size() - position;
+            if (text.at(text.size() - 1) == QLatin1Char('\r'))
+                --length;
+            return Take(line, length, text.size());
+        }
         Fill();
     }
 }
