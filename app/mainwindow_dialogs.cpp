@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 
+#include "app/waitcursor.h"
 #include "datafile/datafile.h"
 #include "datafile/prompts.h"
 #include "dialogs/flagspecialdialog.h"
@@ -63,11 +64,14 @@ void MainWindow::OutputMergedData()
     // The target is replaced only by a complete file; a failed write leaves
     // an existing file as it was (an uncommitted save file is discarded).
     QSaveFile target(name);
-    const bool written = target.open(QIODevice::WriteOnly | QIODevice::Text)
-                         && file->WriteMergedData(&target, mergeDialog->RowSelection(),
-                                                  mergeDialog->IncludeHidden(),
-                                                  mergeDialog->Transpose())
-                         && target.commit();
+    bool written = false;
+    {
+        WaitCursor wait;
+        written = target.open(QIODevice::WriteOnly | QIODevice::Text)
+                  && file->WriteMergedData(&target, mergeDialog->RowSelection(),
+                                           mergeDialog->IncludeHidden(), mergeDialog->Transpose())
+                  && target.commit();
+    }
     if (!written) {
         UserPrompts().Information(nullptr, tr("Tavrin Tabulo"),
                                   tr("The merged file could not be written to %1: %2")

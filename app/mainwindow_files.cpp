@@ -3,11 +3,13 @@
 #include "app/mainwindow.h"
 
 #include "app/appconfig.h"
+#include "app/waitcursor.h"
 #include "datafile/datafile.h"
 #include "datafile/prompts.h"
 #include "datafile/validation.h"
 #include "dialogs/flagspecialdialog.h"
 #include "dialogs/rowcolorsdialog.h"
+#include "rawtable/clearingselectionmodel.h"
 #include "rawtable/mainmodel.h"
 #include "ui_mainwindow.h"
 
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QUrl>
 
 #include <algorithm>
@@ -27,6 +30,10 @@ void MainWindow::ShowModel(QAbstractItemView *view, QAbstractItemModel *model)
     if (view->model() == model)
         return;
     view->setModel(model);
+    if (model) {
+        view->selectionModel()->deleteLater();
+        view->setSelectionModel(new ClearingSelectionModel(model, view));
+    }
     if (previous && previous != view->selectionModel())
         previous->deleteLater();
 }
@@ -55,6 +62,7 @@ bool MainWindow::OpenFiles(QStringList file_paths)
     if (IsAlreadyOpen(file_paths))
         return false;
 
+    WaitCursor wait;
     const int first = ui->fileNamesList->count();
     AddFileNamesToLists(file_paths);
     if (combinedFileOpen)
@@ -104,7 +112,15 @@ void MainWindow::CreateDataFiles(const QStringList &paths)
         documents.append(new DataFile(path, false));
         files.push_back(documents.last());
     }
-    DataFile::ReadDataFiles(documents);
+    // A long open shows how far it got; being modal, the dialog keeps the
+    // user from starting another command meanwhile.
+    QProgressDialog progress(tr("Reading data files..."), QString(), 0, documents.size(), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(1000);
+    DataFile::ReadDataFiles(documents, [&](int done) {
+        progress.setLabelText(tr("%1 of %2 data files read").arg(done).arg(documents.size()));
+        progress.setValue(done);
+    });
 }
 
 void MainWindow::SetFileActionsEnabled(bool enabled)
@@ -155,6 +171,7 @@ void MainWindow::RemoveFiles()
     QList<QListWidgetItem *> selected = ui->fileNamesList->selectedItems();
     if (selected.isEmpty())
         return;
+    WaitCursor wait;
     ReleaseFocusedFile();
     focusedFile = -1;
 
@@ -190,6 +207,7 @@ void MainWindow::ChangeFileFocus()
     if (selected.isEmpty())
         return;
 
+    WaitCursor wait;
     ReleaseFocusedFile();
     if (selected.size() == 1) {
         focusedFile = list->row(selected.first());

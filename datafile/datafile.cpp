@@ -100,13 +100,15 @@ void DataFile::ReadDataFile()
     Adopt(*LoadDataFile(m_path));
 }
 
-void DataFile::ReadDataFiles(const QVector<DataFile *> &documents)
+void DataFile::ReadDataFiles(const QVector<DataFile *> &documents,
+                             const std::function<void(int)> &taken)
 {
     // A few files ahead of the one taken over: enough to keep every thread
     // busy, few enough that the files read but not yet taken over stay small.
     const int ahead = 2 * qMax(1, QThreadPool::globalInstance()->maxThreadCount());
     std::deque<QFuture<std::shared_ptr<LoadedFile>>> reading;
     int next = 0;
+    int done = 0;
     for (DataFile *document : documents) {
         for (; next < documents.size() && int(reading.size()) < ahead; ++next) {
             const QString path = documents[next]->m_path;
@@ -116,6 +118,8 @@ void DataFile::ReadDataFiles(const QVector<DataFile *> &documents)
         const std::shared_ptr<LoadedFile> loaded = reading.front().result();
         reading.pop_front();
         document->Adopt(*loaded);
+        if (taken)
+            taken(++done);
     }
 }
 

@@ -1,12 +1,12 @@
 #include "rawtable/proxymodel.h"
 
 #include "rawtable/mainmodel.h"
+#include "rawtable/textmemo.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include <QHash>
 #include <QPair>
 
 namespace {
@@ -162,34 +162,28 @@ const ProxyModel::SortKeys *ProxyModel::KeysFor(int column) const
 }
 
 // A value repeated in a column has one id, so the cells that share a text
-// are converted once. Past a few thousand texts the column is mostly
-// distinct and the search stops growing.
+// are converted once, however many distinct texts the column holds.
 QVector<ProxyModel::CellKey> ProxyModel::DistinctValues(const CellColumn &texts,
                                                         QVector<int> &valueOfRow)
 {
-    constexpr int MaxKnownTexts = 1 << 16;
     QVector<CellKey> values;
-    QHash<CellColumn::Id, int> known;
+    const CellPool &pool = CellPool::Shared();
+    // Flat while the pool is not much larger than the column.
+    TextMemo<int> valueOfText(pool.Count(), std::max(TextMemo<int>::MaxFlatTexts, 4 * texts.size()));
     valueOfRow.resize(texts.size());
     for (int row = 0; row < texts.size(); ++row) {
-        const CellColumn::Id id = texts.id(row);
-        const int value = known.value(id, -1);
-        if (value >= 0) {
-            valueOfRow[row] = value;
-            continue;
-        }
-        if (known.size() < MaxKnownTexts)
-            known.insert(id, values.size());
-        valueOfRow[row] = values.size();
-        const QString &text = texts[row];
-        CellKey key;
-        bool ok = false;
-        key.number = text.toDouble(&ok);
-        key.isNumber = ok;
-        key.prefix = Prefix(text);
-        key.length = quint32(text.size());
-        key.row = row;
-        values.append(key);
+        valueOfRow[row] = valueOfText.Get(texts.id(row), [&]() {
+            const QString &text = texts[row];
+            CellKey key;
+            bool ok = false;
+            key.number = text.toDouble(&ok);
+            key.isNumber = ok;
+            key.prefix = Prefix(text);
+            key.length = quint32(text.size());
+            key.row = row;
+            values.append(key);
+            return values.size() - 1;
+        });
     }
     return values;
 }
