@@ -1,3 +1,4 @@
+#include "app/largeblocks.h"
 #include "app/mainwindow.h"
 #include "app/widgetprompts.h"
 #include "datafile/prompts.h"
@@ -6,6 +7,7 @@
 
 int main(int argc, char *argv[])
 {
+    ReturnLargeBlocksToTheSystem();
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication app(argc, argv);
     WidgetPrompts prompts;

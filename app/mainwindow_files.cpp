@@ -16,6 +16,7 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeData>
@@ -117,7 +118,13 @@ void MainWindow::CreateDataFiles(const QStringList &paths)
     QProgressDialog progress(tr("Reading data files..."), QString(), 0, documents.size(), this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(1000);
+    // Once shown, each update repaints: a few a second are enough.
+    QElapsedTimer sinceUpdate;
+    sinceUpdate.start();
     DataFile::ReadDataFiles(documents, [&](int done) {
+        if (sinceUpdate.elapsed() < 100 && done < documents.size())
+            return;
+        sinceUpdate.restart();
         progress.setLabelText(tr("%1 of %2 data files read").arg(done).arg(documents.size()));
         progress.setValue(done);
     });
