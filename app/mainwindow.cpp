@@ -49,8 +49,10 @@ MainWindow::MainWindow()
 
     aboutUi = new Ui::AboutDialog;
     aboutUi->setupUi(aboutDialog);
-    aboutUi->label_2->setText(aboutUi->label_2->text().replace(
-        QStringLiteral("https://www.tavrin.example/"), AppConfig::WebsiteAddress()));
+    // The address is a setting: it enters the rich text as text, not as markup.
+    const QString website = AppConfig::WebsiteAddress().toHtmlEscaped();
+    aboutUi->label_2->setText(
+        aboutUi->label_2->text().replace(QStringLiteral("https://www.tavrin.example/"), website));
     aboutDialog->setFixedSize(aboutDialog->minimumSizeHint().expandedTo(aboutDialog->minimumSize()));
 
     setAcceptDrops(true);

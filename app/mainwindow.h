@@ -109,6 +109,8 @@ private:
 
     // File list and focus.
     bool IsAlreadyOpen(const QStringList &paths);
+    // The paths of the opened files (not of a combined document).
+    QStringList OpenPaths() const;
     void AddFileNamesToLists(const QStringList &paths);
     void CreateDataFiles(const QStringList &paths);
     void SetFileActionsEnabled(bool enabled);

@@ -4,6 +4,7 @@
 
 #include "app/waitcursor.h"
 #include "datafile/datafile.h"
+#include "datafile/mergedfile.h"
 #include "datafile/prompts.h"
 #include "dialogs/flagspecialdialog.h"
 #include "dialogs/mergedialog.h"
@@ -11,8 +12,6 @@
 #include "rawtable/mainmodel.h"
 #include "summary/formatnumber.h"
 #include "ui_mainwindow.h"
-
-#include <QSaveFile>
 
 void MainWindow::OpenRowColorsDialog()
 {
@@ -60,22 +59,23 @@ void MainWindow::OutputMergedData()
     const DataFile *file = FocusedFile();
     if (!file)
         return;
+    const QString refusal = MergeTargetRefusal(name, OpenPaths());
+    if (!refusal.isEmpty()) {
+        UserPrompts().Information(nullptr, tr("Tavrin Tabulo"), refusal);
+        return;
+    }
 
-    // The target is replaced only by a complete file; a failed write leaves
-    // an existing file as it was (an uncommitted save file is discarded).
-    QSaveFile target(name);
+    QString reason;
     bool written = false;
     {
         WaitCursor wait;
-        written = target.open(QIODevice::WriteOnly | QIODevice::Text)
-                  && file->WriteMergedData(&target, mergeDialog->RowSelection(),
-                                           mergeDialog->IncludeHidden(), mergeDialog->Transpose())
-                  && target.commit();
+        written = WriteMergedFile(*file, name, mergeDialog->RowSelection(),
+                                  mergeDialog->IncludeHidden(), mergeDialog->Transpose(), &reason);
     }
     if (!written) {
         UserPrompts().Information(nullptr, tr("Tavrin Tabulo"),
                                   tr("The merged file could not be written to %1: %2")
-                                      .arg(name, target.errorString()));
+                                      .arg(name, reason));
         return;
     }
     UserPrompts().Information(nullptr, tr("Tavrin Tabulo"),

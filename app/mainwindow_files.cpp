@@ -5,6 +5,7 @@
 #include "app/appconfig.h"
 #include "app/waitcursor.h"
 #include "datafile/datafile.h"
+#include "datafile/filepaths.h"
 #include "datafile/prompts.h"
 #include "datafile/validation.h"
 #include "dialogs/flagspecialdialog.h"
@@ -21,6 +22,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -58,6 +60,8 @@ bool MainWindow::OpenFiles(QStringList file_paths)
     }
     if (file_paths.isEmpty())
         return true;
+    // One document per file, however often and by whatever paths it was chosen.
+    file_paths = DistinctFiles(file_paths);
     if (!ValidateDataFiles(file_paths))
         return false;
     if (IsAlreadyOpen(file_paths))
@@ -83,17 +87,28 @@ bool MainWindow::OpenFiles(QStringList file_paths)
 
 bool MainWindow::IsAlreadyOpen(const QStringList &paths)
 {
+    QSet<QString> open;
+    for (const QString &path : OpenPaths())
+        open.insert(CanonicalPath(path));
     for (const QString &path : paths) {
-        for (const DataFile *file : files) {
-            if (file->path() == path) {
-                UserPrompts().Information(
-                    nullptr, tr("Tavrin Tabulo"),
-                    tr("One of the files that you have selected has already been opened."));
-                return true;
-            }
+        if (open.contains(CanonicalPath(path))) {
+            UserPrompts().Information(
+                nullptr, tr("Tavrin Tabulo"),
+                tr("One of the files that you have selected has already been opened."));
+            return true;
         }
     }
     return false;
+}
+
+QStringList MainWindow::OpenPaths() const
+{
+    QStringList paths;
+    for (const DataFile *file : files) {
+        if (!file->path().isEmpty())
+            paths.append(file->path());
+    }
+    return paths;
 }
 
 void MainWindow::AddFileNamesToLists(const QStringList &paths)
@@ -134,7 +149,10 @@ void MainWindow::SetFileActionsEnabled(bool enabled)
 {
     for (QAction *action : RowCommands() + QList<QAction *>{ui->actionRemove_Selected_Files,
                                                             ui->actionMerge_Selected_Files,
-                                                            ui->actionSelect_All_Rows})
+                                                            ui->actionSelect_All_Rows,
+                                                            ui->actionTrim_Reaction_Times,
+                                                            ui->actionSave_Cleaning_Steps,
+                                                            ui->actionApply_Cleaning_Steps})
         action->setEnabled(enabled);
     ui->mergeButton->setEnabled(enabled);
     ui->minusButton->setEnabled(enabled);

@@ -11,8 +11,8 @@
 // view, every summary, merged file) as a process of its own against a
 // process that reads, splits and writes the same files; prints one table.
 
-#include "app/largeblocks.h"
 #include "app/mainwindow.h"
+#include "app/startup.h"
 #include "datafile/datafile.h"
 #include "datafile/prompts.h"
 #include "dialogs/mergedialog.h"
@@ -574,7 +574,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // As the program does.
-    ReturnLargeBlocksToTheSystem();
+    PrepareProcess();
     BlockWatch app(argc, argv);
     // Settings and the application data folder stay out of the user's own.
     QStandardPaths::setTestModeEnabled(true);

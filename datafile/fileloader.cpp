@@ -1,6 +1,7 @@
 #include "datafile/fileloader.h"
 
 #include "datafile/dataformat.h"
+#include "datafile/filepaths.h"
 #include "datafile/linereader.h"
 #include "rawtable/textmemo.h"
 
@@ -108,8 +109,9 @@ public:
 
     void Read(const QString &path)
     {
+        // A file replaced by a pipe or device since validation reads as empty.
         QFile input(path);
-        if (input.open(QIODevice::ReadOnly)) {
+        if (OpenRegularFile(input)) {
             LineReader reader(&input);
             QString titleLine1;
             const bool haveTitleLine1 = ReadHeader(reader, titleLine1);
