@@ -131,6 +131,7 @@ void MainWindow::CreateDataFiles(const QStringList &paths)
     // A long open shows how far it got; being modal, the dialog keeps the
     // user from starting another command meanwhile.
     QProgressDialog progress(tr("Reading data files..."), QString(), 0, documents.size(), this);
+    progress.setWindowTitle(tr("Tavrin Tabulo"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(1000);
     // Once shown, each update repaints: a few a second are enough.
