@@ -78,8 +78,7 @@ bool MainWindow::OpenFiles(QStringList file_paths)
 
     ui->fileNamesList->clearSelection();
     ui->list_cloud_filenames->clearSelection();
-    ui->fileNamesList->setCurrentRow(first);
-    ui->list_cloud_filenames->setCurrentRow(first);
+    MakeRowCurrent(first);
     if (ui->tabWidget->currentIndex() == 1)
         TabsSetActionsEnabled(1);
     return true;
@@ -171,6 +170,28 @@ void MainWindow::ShowNoFileState()
         }
     }
     ShowModel(ui->rawDataView, placeholderModel);
+    ShowHiddenColumns({});
+}
+
+void MainWindow::ShowHiddenColumns(const QVector<int> &hidden)
+{
+    // The header keeps hidden sections across models; each model gets its own.
+    const int count = ui->rawDataView->model()->columnCount();
+    QVector<bool> marked(count, false);
+    for (int column : hidden)
+        if (column >= 0 && column < count)
+            marked[column] = true;
+    for (int column = 0; column < count; ++column)
+        ui->rawDataView->setColumnHidden(column, marked[column]);
+}
+
+void MainWindow::MakeRowCurrent(int row)
+{
+    // The shown list first: the focus follows its selection, whichever of
+    // the two lists is connected.
+    QListWidget *shown = ShownFileList();
+    shown->setCurrentRow(row);
+    (shown == ui->fileNamesList ? ui->list_cloud_filenames : ui->fileNamesList)->setCurrentRow(row);
 }
 
 void MainWindow::RemoveCombinedDataFile()
@@ -186,6 +207,14 @@ void MainWindow::RemoveCombinedDataFile()
 
 void MainWindow::ReleaseFocusedFile()
 {
+    DataFile *file = FocusedFile();
+    if (file && ui->rawDataView->model() == file->mainProxy()) {
+        QVector<int> hidden;
+        for (int column = 0; column < file->mainProxy()->columnCount(); ++column)
+            if (ui->rawDataView->isColumnHidden(column))
+                hidden.append(column);
+        file->setHiddenColumns(hidden);
+    }
     if (fileSignalsConnected)
         DisconnectFocusedFile();
     if (combinedFileOpen)
@@ -194,23 +223,25 @@ void MainWindow::ReleaseFocusedFile()
 
 void MainWindow::RemoveFiles()
 {
-    QList<QListWidgetItem *> selected = ui->fileNamesList->selectedItems();
-    if (selected.isEmpty())
+    // The selection of the list on the tab shown says which files go.
+    QListWidget *list = ShownFileList();
+    QVector<int> rows;
+    for (QListWidgetItem *item : list->selectedItems())
+        rows.append(list->row(item));
+    if (rows.isEmpty())
         return;
     WaitCursor wait;
     ReleaseFocusedFile();
     focusedFile = -1;
 
     removingFiles = true;
-    std::sort(selected.begin(), selected.end(), [this](QListWidgetItem *a, QListWidgetItem *b) {
-        return ui->fileNamesList->row(a) < ui->fileNamesList->row(b);
-    });
-    const int b = ui->fileNamesList->row(selected.first());
-    for (int i = selected.size() - 1; i >= 0; --i) {
-        const int r = ui->fileNamesList->row(selected.at(i));
+    std::sort(rows.begin(), rows.end());
+    const int b = rows.first();
+    for (int i = rows.size() - 1; i >= 0; --i) {
+        const int r = rows.at(i);
         delete files[r];
         files.erase(files.begin() + r);
-        delete selected.at(i);
+        delete ui->fileNamesList->takeItem(r);
         delete ui->list_cloud_filenames->takeItem(r);
     }
     removingFiles = false;
@@ -220,7 +251,7 @@ void MainWindow::RemoveFiles()
         SetFileActionsEnabled(false);
         return;
     }
-    ui->fileNamesList->setCurrentRow(b == 0 ? 0 : b - 1);
+    MakeRowCurrent(b == 0 ? 0 : b - 1);
 }
 
 void MainWindow::ChangeFileFocus()
@@ -322,6 +353,7 @@ void MainWindow::ShowFocusedFile()
     DataFile *file = FocusedFile();
     ShowModel(ui->rawDataView, file->mainProxy());
     ShowModel(ui->sectionDataView, file->sectionProxy());
+    ShowHiddenColumns(file->hiddenColumns());
     // A new model resets the header's sections; the flag column keeps its width.
     if (file->mainModel()->columnCount() > 0)
         ui->rawDataView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
