@@ -365,7 +365,8 @@ int RunSingle(const Options &options)
     SelectTopRows(table, int(rows / 2));
     Report("hide half the rows, sorted view", rows / 2,
            Drive([&]() { ui->actionHide_Selected_Rows->trigger(); }), 0);
-    Report("show all rows", rows, Drive([&]() { ui->actionShow_All_Rows->trigger(); }), 0);
+    Report("show all rows again, sorted view", rows,
+           Drive([&]() { ui->actionShow_All_Rows->trigger(); }), 0);
     // Back to file order (descending, then unsorted), where flagged rows lie scattered.
     Drive({HeaderClick(table, rt), HeaderClick(table, rt)});
 
