@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void aNewSourceLeavesTheOldOneBehind();
     void rowStoreOrdersLikeTheCellTexts_data();
     void rowStoreOrdersLikeTheCellTexts();
+    void manyDistinctNumbersSortAsNumbers();
 };
 
 void ProxiesTest::ordering_data()
@@ -310,4 +312,35 @@ void ProxiesTest::rowStoreOrdersLikeTheCellTexts()
         plain.sort(1, order);
         QCOMPARE(Places(fast), Places(plain));
     }
+}
+
+// A column of more distinct numbers than fit the small tables of the row
+// store (trial onsets), some of them repeated, sorts as numbers and keeps
+// the file order of equal cells.
+void ProxiesTest::manyDistinctNumbersSortAsNumbers()
+{
+    const int rows = 70000;
+    QRandomGenerator random(11);
+    QStringList cells;
+    QVector<double> numbers;
+    for (int row = 0; row < rows; ++row) {
+        const double number = row % 7 == 6 ? numbers[random.bounded(row)]
+                                            : random.bounded(10000000) / 10.0;
+        numbers.append(number);
+        cells << QString::number(number, 'f', 1);
+    }
+    QVector<int> expected(rows);
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int left, int right) { return numbers[left] < numbers[right]; });
+    QStringList ascending;
+    for (int row : expected)
+        ascending << QString::number(row);
+
+    const auto rowStore = Source(true, cells);
+    MainProxy proxy;
+    proxy.setSourceModel(rowStore.get());
+    proxy.setDynamicSortFilter(false);
+    proxy.sort(1, Qt::AscendingOrder);
+    QCOMPARE(Places(proxy), ascending);
 }
