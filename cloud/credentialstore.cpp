@@ -1,6 +1,7 @@
 #include "cloud/credentialstore.h"
 
 #include "cloud/cloudconfiguration.h"
+#include "cloud/owneronly.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -76,12 +77,19 @@ QString Password()
 
 void Remember(const QString &email, const QString &password)
 {
-    QSettings settings(CloudConfiguration::SettingsPath(), QSettings::IniFormat);
-    settings.setValue(QLatin1String(EmailKey), email);
-    StorePassword(password);
-    // The password of this sign-in is in the store now, or not remembered at
-    // all; a copy in clear is never kept.
-    settings.remove(QLatin1String(FallbackPasswordKey));
+    // The file may hold the API key: the settings class keeps the mode of
+    // the file it rewrites, and a new file is restricted once written.
+    const QString path = CloudConfiguration::SettingsPath();
+    OwnerOnly::Restrict(path);
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(QLatin1String(EmailKey), email);
+        StorePassword(password);
+        // The password of this sign-in is in the store now, or not remembered
+        // at all; a copy in clear is never kept.
+        settings.remove(QLatin1String(FallbackPasswordKey));
+    }
+    OwnerOnly::Restrict(path);
 }
 
 } // namespace RememberedSignIn
