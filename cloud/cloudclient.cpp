@@ -200,6 +200,9 @@ int CloudClient::Perform(void *handle)
     m_transferring = true;
     const CURLcode result = curl_easy_perform(handle);
     m_transferring = false;
+    // A call refused meanwhile (from the monitor) reported its own failure.
+    m_lastRequestFailed = false;
+    m_lastError.clear();
     return result;
 }
 
