@@ -264,8 +264,7 @@ void CloudClient::DownloadToFile(const QString &path, qint32 code, const QString
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
         return Fail(QStringLiteral("%1 could not be created.").arg(filePath));
-    // The save file took over the mode of the file it replaces.
-    OwnerOnly::RestrictFile(file.handle());
+    OwnerOnly::SetMode(file.handle(), OwnerOnly::ReplacementMode(filePath));
     CURL *handle = curl_easy_init();
     if (!handle)
         return Fail(QStringLiteral("A transfer could not be started."));

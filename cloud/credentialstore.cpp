@@ -77,10 +77,11 @@ QString Password()
 
 void Remember(const QString &email, const QString &password)
 {
-    // The file may hold the API key: the settings class keeps the mode of
-    // the file it rewrites, and a new file is restricted once written.
+    // The file may hold the API key. The settings class replaces it by a
+    // file of the usual mode, which gets the mode of the one it replaced.
     const QString path = CloudConfiguration::SettingsPath();
-    OwnerOnly::Restrict(path);
+    const mode_t mode = OwnerOnly::ReplacementMode(path);
+    OwnerOnly::SetMode(path, mode);
     {
         QSettings settings(path, QSettings::IniFormat);
         settings.setValue(QLatin1String(EmailKey), email);
@@ -89,7 +90,7 @@ void Remember(const QString &email, const QString &password)
         // at all; a copy in clear is never kept.
         settings.remove(QLatin1String(FallbackPasswordKey));
     }
-    OwnerOnly::Restrict(path);
+    OwnerOnly::SetMode(path, mode);
 }
 
 } // namespace RememberedSignIn

@@ -7,14 +7,35 @@
 
 namespace {
 
+const mode_t FileMode = 0600;
+const mode_t FolderMode = 0700;
+
 mode_t Restricted(const struct stat &info)
 {
-    return info.st_mode & (S_ISDIR(info.st_mode) ? 0700 : 0600);
+    return info.st_mode & (S_ISDIR(info.st_mode) ? FolderMode : FileMode);
 }
 
 } // namespace
 
 namespace OwnerOnly {
+
+mode_t ReplacementMode(const QString &path)
+{
+    struct stat info;
+    return stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
+        ? Restricted(info)
+        : FileMode;
+}
+
+void SetMode(int descriptor, mode_t mode)
+{
+    fchmod(descriptor, mode);
+}
+
+void SetMode(const QString &path, mode_t mode)
+{
+    chmod(QFile::encodeName(path).constData(), mode);
+}
 
 void RestrictFile(int descriptor)
 {
@@ -23,19 +44,14 @@ void RestrictFile(int descriptor)
         fchmod(descriptor, Restricted(info));
 }
 
-void Restrict(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info;
-    if (lstat(name.constData(), &info) == 0 && !S_ISLNK(info.st_mode)
-        && Restricted(info) != (info.st_mode & 07777))
-        chmod(name.constData(), Restricted(info));
-}
-
 bool MakeFolder(const QString &folder)
 {
     const bool made = QDir().mkpath(folder);
-    Restrict(folder);
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat info;
+    if (lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && Restricted(info) != (info.st_mode & 07777))
+        chmod(name.constData(), Restricted(info));
     return made;
 }
 
