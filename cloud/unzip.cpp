@@ -8,6 +8,7 @@
 #include <minizip/unzip.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
