@@ -422,6 +422,9 @@ void FormsTest::menus_data()
     QTest::newRow("Columns") << "menuView" << "Columns"
                              << QStringList{"actionHide_Empty_Columns", "actionShow_All_Columns", "-",
                                             "actionRefresh_Column_Autosizing"};
+    QTest::newRow("Analysis") << "menuAnalysis" << "Analysis"
+                              << QStringList{"actionTrim_Reaction_Times", "-", "actionSave_Cleaning_Steps",
+                                             "actionApply_Cleaning_Steps"};
     QTest::newRow("Help") << "menuHelp" << "Help"
                           << QStringList{"actionTavrin_On_The_Web", "actionAbout"};
 }
@@ -442,7 +445,7 @@ void FormsTest::menus()
     QStringList barTitles;
     for (const QAction *action : ui.menuBar->actions())
         barTitles << action->text();
-    QCOMPARE(barTitles, (QStringList{"File", "Edit", "Rows", "Columns", "Help"}));
+    QCOMPARE(barTitles, (QStringList{"File", "Edit", "Rows", "Columns", "Analysis", "Help"}));
 }
 
 void FormsTest::actions_data()
