@@ -185,40 +185,41 @@ bool ExtractEntry(unzFile archive, const unz_file_info64 &info, const QByteArray
     return copy == Copy::Done;
 }
 
+// Every entry from the first on; false when one could not be read or the
+// destination refused it (`problem` set).
+bool ExtractEntries(unzFile archive, const QByteArray &destinationPrefix, QString &problem)
+{
+    if (unzGoToFirstFile(archive) != UNZ_OK)
+        return false;
+    for (;;) {
+        unz_file_info64 info;
+        char name[NameBufferSize];
+        if (!ReadEntryInfo(archive, info, name))
+            return false;
+        if (!IsSkipped(info, name)) {
+            if (unzOpenCurrentFile(archive) != UNZ_OK)
+                return false;
+            const QByteArray outputPath = destinationPrefix + static_cast<const char *>(name);
+            if (!ExtractEntry(archive, info, outputPath, QFile::decodeName(name), problem))
+                return false;
+        }
+        if (unzGoToNextFile(archive) != UNZ_OK)
+            return true;
+    }
+}
+
 } // namespace
 
 bool UnzipAll(const QByteArray &archivePath, const QByteArray &destinationPrefix,
               quint64 sizeLimit, QString *problem)
 {
-    QString refusal;
     unzFile archive = unzOpen64(archivePath.constData());
     if (!archive) {
         std::printf("Could not open %s for unzipping\n", archivePath.constData());
         return false;
     }
-    refusal = SizeRefusal(archive, destinationPrefix, sizeLimit);
-    bool complete = refusal.isEmpty() && unzGoToFirstFile(archive) == UNZ_OK;
-    while (complete) {
-        unz_file_info64 info;
-        char name[NameBufferSize];
-        if (!ReadEntryInfo(archive, info, name)) {
-            complete = false;
-            break;
-        }
-        if (!IsSkipped(info, name)) {
-            if (unzOpenCurrentFile(archive) != UNZ_OK) {
-                complete = false;
-                break;
-            }
-            const QByteArray outputPath = destinationPrefix + static_cast<const char *>(name);
-            if (!ExtractEntry(archive, info, outputPath, QFile::decodeName(name), refusal)) {
-                complete = false;
-                break;
-            }
-        }
-        if (unzGoToNextFile(archive) != UNZ_OK)
-            break;
-    }
+    QString refusal = SizeRefusal(archive, destinationPrefix, sizeLimit);
+    const bool complete = refusal.isEmpty() && ExtractEntries(archive, destinationPrefix, refusal);
     unzClose(archive);
     if (problem)
         *problem = refusal;
