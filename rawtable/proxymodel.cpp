@@ -120,6 +120,11 @@ const MainModel *ProxyModel::TextSource() const
 
 void ProxyModel::sort(int column, Qt::SortOrder order)
 {
+    // Rows of equal cells keep their order in the source model: the toolkit's
+    // stable sort starts from the order shown, so a sorted table first goes
+    // back to the source order.
+    if (column >= 0 && sortColumn() >= 0)
+        QSortFilterProxyModel::sort(-1);
     QSortFilterProxyModel::sort(column, order);
     DropKeys();
 }

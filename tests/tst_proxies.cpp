@@ -48,6 +48,8 @@ private Q_SLOTS:
     void ordering();
     void columnMinusOneRestoresTheOrder_data();
     void columnMinusOneRestoresTheOrder();
+    void equalCellsKeepTheFileOrderAfterAnotherSort_data();
+    void equalCellsKeepTheFileOrderAfterAnotherSort();
     void sortsTheShownRows();
     void rowNumbersFollowTheView();
     void nonTextValuesUseTheDefaultComparison();
@@ -131,6 +133,34 @@ void ProxiesTest::columnMinusOneRestoresTheOrder()
     QCOMPARE(Places(proxy), (QStringList{"0", "2", "1"}));
     proxy.sort(-1);
     QCOMPARE(Places(proxy), (QStringList{"0", "1", "2"}));
+}
+
+void ProxiesTest::equalCellsKeepTheFileOrderAfterAnotherSort_data()
+{
+    QTest::addColumn<bool>("rowStore");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("places");
+    QTest::newRow("row store, ascending") << true << int(Qt::AscendingOrder) << QStringList{"1", "3", "0", "2"};
+    QTest::newRow("row store, descending") << true << int(Qt::DescendingOrder) << QStringList{"0", "2", "1", "3"};
+    QTest::newRow("item model, ascending") << false << int(Qt::AscendingOrder) << QStringList{"1", "3", "0", "2"};
+    QTest::newRow("item model, descending") << false << int(Qt::DescendingOrder) << QStringList{"0", "2", "1", "3"};
+}
+
+// The order of the sort before (here: places descending) does not decide
+// the order of equal cells.
+void ProxiesTest::equalCellsKeepTheFileOrderAfterAnotherSort()
+{
+    QFETCH(bool, rowStore);
+    QFETCH(int, order);
+    QFETCH(QStringList, places);
+    const auto source = Source(rowStore, {"b", "a", "b", "a"});
+    ProxyModel proxy;
+    proxy.setSourceModel(source.get());
+    proxy.sort(2, Qt::DescendingOrder);
+    proxy.sort(1, Qt::SortOrder(order));
+    QCOMPARE(Places(proxy), places);
+    proxy.sort(1, Qt::SortOrder(order));
+    QCOMPARE(Places(proxy), places);
 }
 
 void ProxiesTest::sortsTheShownRows()
