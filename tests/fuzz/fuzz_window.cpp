@@ -1,6 +1,7 @@
 // Drives the real window with a sequence of user commands read from the
 // input bytes, over a few small result files, and checks after every command
-// what must always hold: the summaries describe the shown rows, the status
+// what must always hold: the summaries describe the rows they count (all but
+// those Hide Selected Rows took out), the General Summary too, the status
 // line tells the model's counts, the table is in the order its sort icon
 // shows, hidden columns belong to the focused document, a merged file reads
 // back with the rows it was written from, and no unexpected message appears.
@@ -20,6 +21,7 @@
 #include "ui_rowcolorsdialog.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -160,6 +162,8 @@ public:
 
 private:
     static constexpr int MaxCommands = 48;
+    // Four lines of experiment name and date, then the two title lines.
+    static constexpr int MergedPreambleLines = 6;
 
     static bool Tracing()
     {
@@ -183,7 +187,7 @@ private:
         case 5: ui().actionFlag_Selection->trigger(); return false;
         case 6: ClickFlagCell(); return false;
         case 7: FlagSpecial(); return false;
-        case 8: ui().actionHide_Selected_Rows->trigger(); return false;
+        case 8: HideSelectedRows(); return false;
         case 9: ui().actionHide_Flagged_Rows->trigger(); return false;
         case 10: ui().actionHide_Unflagged_Rows->trigger(); return false;
         case 11: ui().actionShow_All_Rows->trigger(); return false;
@@ -337,6 +341,42 @@ private:
         dialog->hide();
     }
 
+    // The rows Hide Selected Rows hides leave the summaries until Show All Rows.
+    void HideSelectedRows()
+    {
+        DataFile *file = window().FocusedFile();
+        const QVector<int> before = file ? file->mainModel()->HiddenRowIndices() : QVector<int>();
+        ui().actionHide_Selected_Rows->trigger();
+        if (!file || window().FocusedFile() != file)
+            return;
+        QSet<int> &takenOut = m_takenOut[file];
+        const QSet<int> earlier(before.cbegin(), before.cend());
+        for (int row : file->mainModel()->HiddenRowIndices()) {
+            if (!earlier.contains(row))
+                takenOut.insert(row);
+        }
+    }
+
+    // A new combined document carries the rows its sources took out, in the
+    // order of the selection.
+    void NoteNewDocument(const DataFile *file)
+    {
+        if (m_takenOut.count(file))
+            return;
+        QSet<int> &takenOut = m_takenOut[file];
+        const QList<QListWidgetItem *> selected = ShownFileList()->selectedItems();
+        if (selected.size() < 2)
+            return;
+        int offset = 0;
+        for (const QListWidgetItem *item : selected) {
+            const int row = ShownFileList()->row(item);
+            const DataFile *source = window().Files().at(size_t(row));
+            for (int taken : m_takenOut[source])
+                takenOut.insert(taken + offset);
+            offset += source->mainModel()->AllRowCount();
+        }
+    }
+
     void HideSelectedColumns()
     {
         QTableView *view = ui().rawDataView;
@@ -441,20 +481,30 @@ private:
             CheckNoFileState();
             return;
         }
+        NoteNewDocument(file);
+        if (file->mainModel()->HiddenRowCount() == 0)
+            m_takenOut[file].clear();
         CheckStatusLine(*file);
         CheckSortOrder(*file->mainModel(), *file->mainProxy());
         CheckSummaries(*file);
     }
 
-    void ForgetClosedDocuments()
+    // Documents are known by address while they are open.
+    template <typename Map>
+    void ForgetClosed(Map &map)
     {
-        for (auto it = m_hiddenByCommand.begin(); it != m_hiddenByCommand.end();) {
-            const auto &open = window().Files();
+        const auto &open = window().Files();
+        for (auto it = map.begin(); it != map.end();) {
             if (std::find(open.begin(), open.end(), it->first) == open.end())
-                it = m_hiddenByCommand.erase(it);
+                it = map.erase(it);
             else
                 ++it;
         }
+    }
+    void ForgetClosedDocuments()
+    {
+        ForgetClosed(m_hiddenByCommand);
+        ForgetClosed(m_takenOut);
     }
 
     void CheckHiddenColumns(const DataFile *file)
@@ -506,7 +556,7 @@ private:
 
     QListWidget *ShownFileList()
     {
-        return ui().tab_cloud_or_local_files->currentIndex() == 0 ? ui().fileNamesList : ui().list_cloud_filenames;
+        return ui().fileNamesList->isVisibleTo(&window()) ? ui().fileNamesList : ui().list_cloud_filenames;
     }
 
     // The view's order is what a fresh sort of the same column gives, or the
@@ -530,16 +580,31 @@ private:
                       "a sorted table is in the order its sort icon shows");
     }
 
-    // A fresh load of the shown rows (written as the merged file of all shown
-    // rows) has the same summaries as the focused document.
+    // A fresh load of the rows the summaries count has the same summaries as
+    // the focused document. They count every row but those that Hide
+    // Selected Rows took out (hiding flagged or unflagged rows leaves the
+    // summaries as they are). The rows are written as the merged file of all
+    // rows, without the lines of the rows taken out.
     void CheckSummaries(const DataFile &file)
     {
-        const QString path = FuzzScratch::Instance().Subfolder(QStringLiteral("shown")) + QStringLiteral("/shown.txt");
-        {
-            QFile out(path);
-            FuzzCheck(out.open(QIODevice::WriteOnly | QIODevice::Truncate), "the shown rows can be written");
-            FuzzCheck(file.WriteMergedData(&out, AllRows, false, false), "the shown rows are written");
+        QBuffer merged;
+        merged.open(QIODevice::WriteOnly);
+        FuzzCheck(file.WriteMergedData(&merged, AllRows, true, false), "every row is written");
+        QList<QByteArray> lines = merged.data().split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast(); // after the line feed that ends the last line
+        const int rows = file.mainModel()->AllRowCount();
+        FuzzCheck(lines.size() >= MergedPreambleLines + rows, "the merged file has one line per row");
+        const QSet<int> &takenOut = m_takenOut[&file];
+        QByteArray counted;
+        for (int line = 0; line < lines.size(); ++line) {
+            const int row = line - MergedPreambleLines;
+            if (row >= 0 && row < rows && takenOut.contains(row))
+                continue;
+            counted += lines.at(line) + '\n';
         }
+        const QString path = FuzzScratch::Instance().WriteInput(
+            QStringLiteral("counted.txt"), reinterpret_cast<const uint8_t *>(counted.constData()), size_t(counted.size()));
         const DataFile fresh(path);
         FuzzCheck(SameTotals(fresh.overallSummary(), file.overallSummary()),
                   "the overall summary describes the shown rows");
@@ -646,6 +711,7 @@ private:
     Bytes &m_bytes;
     WindowFixture fixture;
     std::map<const DataFile *, QSet<int>> m_hiddenByCommand;
+    std::map<const DataFile *, QSet<int>> m_takenOut; // rows out of the summaries
     int m_merges = 0;
 };
 
