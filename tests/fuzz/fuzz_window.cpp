@@ -540,8 +540,10 @@ private:
         const QString status = ui().label_file_and_rows_info->text();
         FuzzCheck(status.endsWith(QStringLiteral(" containing %1 rows").arg(model.AllRowCount())),
                   "the status line counts the focused document's rows");
+        // Ctrl-clicking away every selected file keeps the last document on
+        // screen.
         const int selectedFiles = ShownFileList()->selectedItems().size();
-        FuzzCheck(status.startsWith(QStringLiteral("%1 file").arg(selectedFiles)),
+        FuzzCheck(selectedFiles == 0 || status.startsWith(QStringLiteral("%1 file").arg(selectedFiles)),
                   "the status line counts the selected files");
         const QString counts = ui().flaggedRows->text() + ui().hiddenRows->text();
         const int flagged = std::count(model.ShownFlags().cbegin(), model.ShownFlags().cend(), char(1));
