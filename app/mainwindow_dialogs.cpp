@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 
 #include "datafile/datafile.h"
+#include "datafile/mergedfile.h"
 #include "datafile/prompts.h"
 #include "dialogs/flagspecialdialog.h"
 #include "dialogs/mergedialog.h"
@@ -10,8 +11,6 @@
 #include "rawtable/mainmodel.h"
 #include "summary/formatnumber.h"
 #include "ui_mainwindow.h"
-
-#include <QSaveFile>
 
 void MainWindow::OpenRowColorsDialog()
 {
@@ -59,19 +58,18 @@ void MainWindow::OutputMergedData()
     const DataFile *file = FocusedFile();
     if (!file)
         return;
+    const QString refusal = MergeTargetRefusal(name, OpenPaths());
+    if (!refusal.isEmpty()) {
+        UserPrompts().Information(nullptr, tr("Tavrin Tabulo"), refusal);
+        return;
+    }
 
-    // The target is replaced only by a complete file; a failed write leaves
-    // an existing file as it was (an uncommitted save file is discarded).
-    QSaveFile target(name);
-    const bool written = target.open(QIODevice::WriteOnly | QIODevice::Text)
-                         && file->WriteMergedData(&target, mergeDialog->RowSelection(),
-                                                  mergeDialog->IncludeHidden(),
-                                                  mergeDialog->Transpose())
-                         && target.commit();
-    if (!written) {
+    QString reason;
+    if (!WriteMergedFile(*file, name, mergeDialog->RowSelection(), mergeDialog->IncludeHidden(),
+                         mergeDialog->Transpose(), &reason)) {
         UserPrompts().Information(nullptr, tr("Tavrin Tabulo"),
                                   tr("The merged file could not be written to %1: %2")
-                                      .arg(name, target.errorString()));
+                                      .arg(name, reason));
         return;
     }
     UserPrompts().Information(nullptr, tr("Tavrin Tabulo"),

@@ -314,6 +314,10 @@ void DataFile::PutBackAllRows()
             m_overallSummary.AddRecord(entry);
     m_overallSummary.Finish();
     m_sectionModel.RestoreRemovedTotals();
+    // The proxy does not sort by itself: rows that came back stand at the end
+    // until the sort the header shows is applied again.
+    if (m_mainProxy.sortColumn() >= 0)
+        m_mainProxy.sort(m_mainProxy.sortColumn(), m_mainProxy.sortOrder());
 }
 
 bool DataFile::WriteMergedData(QIODevice *device, MergeRows rowSelection, bool includeHidden,

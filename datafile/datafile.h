@@ -72,12 +72,17 @@ public:
     const SectionModel *sectionModel() const { return &m_sectionModel; }
     ProxyModel *sectionProxy();
     const QVector<SummaryLayout> &summaryLayouts() const { return m_summaryLayouts; }
+    // The raw-data columns the user hid in this document, for when it is
+    // shown again.
+    const QVector<int> &hiddenColumns() const { return m_hiddenColumns; }
+    void setHiddenColumns(const QVector<int> &columns) { m_hiddenColumns = columns; }
 
 private:
     void Adopt(LoadedFile &loaded);
 
     bool m_oldLayout = false;
     QString m_path;
+    QVector<int> m_hiddenColumns;
     QString m_experimentName;
     QString m_date;
     SummaryRecord m_overallSummary;

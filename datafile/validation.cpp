@@ -1,6 +1,7 @@
 #include "datafile/validation.h"
 
 #include "datafile/dataformat.h"
+#include "datafile/filepaths.h"
 #include "datafile/linereader.h"
 #include "datafile/prompts.h"
 
@@ -38,7 +39,8 @@ bool ContainsAny(const QString &line, const QStringList &parts)
 }
 
 // The lines of one file as validation sees them: a missing line reads as
-// empty text, and a line over the limit spoils the whole reading.
+// empty text, and a line over the limit spoils the whole reading. A file
+// that is no regular file (a pipe, a device) reads as empty.
 class ValidationLines
 {
 public:
@@ -48,7 +50,7 @@ public:
     {
         file.close();
         reader.reset();
-        if (file.open(QIODevice::ReadOnly))
+        if (OpenRegularFile(file))
             reader.reset(new LineReader(&file, LineLimit));
     }
     // False at the end of the file.
