@@ -35,6 +35,8 @@
 #include <QTest>
 
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -369,8 +371,8 @@ private:
             return;
         int offset = 0;
         for (const QListWidgetItem *item : selected) {
-            const int row = ShownFileList()->row(item);
-            const DataFile *source = window().Files().at(size_t(row));
+            const DataFile *source = window().Files().at(size_t(ShownFileList()->row(item)));
+            m_sources[file].push_back(source);
             for (int taken : m_takenOut[source])
                 takenOut.insert(taken + offset);
             offset += source->mainModel()->AllRowCount();
@@ -505,6 +507,7 @@ private:
     {
         ForgetClosed(m_hiddenByCommand);
         ForgetClosed(m_takenOut);
+        ForgetClosed(m_sources);
     }
 
     void CheckHiddenColumns(const DataFile *file)
@@ -582,12 +585,11 @@ private:
                       "a sorted table is in the order its sort icon shows");
     }
 
-    // A fresh load of the rows the summaries count has the same summaries as
-    // the focused document. They count every row but those that Hide
-    // Selected Rows took out (hiding flagged or unflagged rows leaves the
-    // summaries as they are). The rows are written as the merged file of all
-    // rows, without the lines of the rows taken out.
-    void CheckSummaries(const DataFile &file)
+    // The rows of `file` that the summaries count, as a result file: every
+    // row but those that Hide Selected Rows took out (hiding flagged or
+    // unflagged rows leaves the summaries as they are). `takenOut` holds rows
+    // of a document whose rows of `file` begin at `offset`.
+    static QByteArray CountedRows(const DataFile &file, const QSet<int> &takenOut, int offset)
     {
         QBuffer merged;
         merged.open(QIODevice::WriteOnly);
@@ -596,28 +598,58 @@ private:
         if (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast(); // after the line feed that ends the last line
         const int rows = file.mainModel()->AllRowCount();
-        FuzzCheck(lines.size() >= MergedPreambleLines + rows, "the merged file has one line per row");
-        const QSet<int> &takenOut = m_takenOut[&file];
+        FuzzCheck(lines.size() == MergedPreambleLines + rows, "the merged file has one line per row");
         QByteArray counted;
         for (int line = 0; line < lines.size(); ++line) {
             const int row = line - MergedPreambleLines;
-            if (row >= 0 && row < rows && takenOut.contains(row))
-                continue;
-            counted += lines.at(line) + '\n';
+            if (row < 0 || !takenOut.contains(row + offset))
+                counted += lines.at(line) + '\n';
         }
+        return counted;
+    }
+
+    static std::unique_ptr<DataFile> FreshLoad(const QByteArray &content, int number)
+    {
         const QString path = FuzzScratch::Instance().WriteInput(
-            QStringLiteral("counted.txt"), reinterpret_cast<const uint8_t *>(counted.constData()), size_t(counted.size()));
-        const DataFile fresh(path);
+            QStringLiteral("counted%1.txt").arg(number), reinterpret_cast<const uint8_t *>(content.constData()),
+            size_t(content.size()));
+        return std::make_unique<DataFile>(path);
+    }
+
+    // The summaries equal those of a fresh load of the rows they count; for a
+    // combined view, of combining fresh loads of its sources' rows.
+    void CheckSummaries(const DataFile &file)
+    {
+        const QSet<int> &takenOut = m_takenOut[&file];
+        const std::vector<const DataFile *> &sources = m_sources[&file];
+        std::vector<std::unique_ptr<DataFile>> loads;
+        if (sources.empty()) {
+            loads.push_back(FreshLoad(CountedRows(file, takenOut, 0), 0));
+        } else {
+            int offset = 0;
+            for (const DataFile *source : sources) {
+                loads.push_back(FreshLoad(CountedRows(*source, takenOut, offset), int(loads.size())));
+                offset += source->mainModel()->AllRowCount();
+            }
+        }
+        DataFile combined;
+        if (loads.size() > 1) {
+            QVector<const DataFile *> parts;
+            for (const std::unique_ptr<DataFile> &load : loads)
+                parts.append(load.get());
+            combined.CombineFrom(parts);
+        }
+        const DataFile &fresh = loads.size() > 1 ? combined : *loads.front();
         FuzzCheck(SameTotals(fresh.overallSummary(), file.overallSummary()),
-                  "the overall summary describes the shown rows");
+                  "the overall summary describes the rows it counts");
         const SectionModel &now = *file.sectionModel();
         const SectionModel &expected = *fresh.sectionModel();
-        FuzzCheck(SameLists(now.Blocks(), expected.Blocks()), "the block summaries describe the shown rows");
-        FuzzCheck(SameLists(now.Trials(), expected.Trials()), "the trial summaries describe the shown rows");
+        FuzzCheck(SameLists(now.Blocks(), expected.Blocks()), "the block summaries describe the rows they count");
+        FuzzCheck(SameLists(now.Trials(), expected.Trials()), "the trial summaries describe the rows they count");
         FuzzCheck(SameMaps(now.TrialVariables(), expected.TrialVariables()),
-                  "the trial-variable summaries describe the shown rows");
+                  "the trial-variable summaries describe the rows they count");
         FuzzCheck(SameMaps(now.CodeValues(), expected.CodeValues()),
-                  "the code-value summaries describe the shown rows");
+                  "the code-value summaries describe the rows they count");
         CheckGeneralSummary(fresh.overallSummary());
     }
 
@@ -714,6 +746,7 @@ private:
     WindowFixture fixture;
     std::map<const DataFile *, QSet<int>> m_hiddenByCommand;
     std::map<const DataFile *, QSet<int>> m_takenOut; // rows out of the summaries
+    std::map<const DataFile *, std::vector<const DataFile *>> m_sources; // of a combined view
     int m_merges = 0;
 };
 
