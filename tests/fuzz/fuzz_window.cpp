@@ -564,8 +564,15 @@ private:
         return ui().fileNamesList->isVisibleTo(&window()) ? ui().fileNamesList : ui().list_cloud_filenames;
     }
 
-    // The view's order is what a fresh sort of the same column gives, or the
-    // file order when no column is sorted.
+    // The table's own comparison of two rows of the sorted column.
+    class OrderProbe : public MainProxy
+    {
+    public:
+        using MainProxy::lessThan;
+    };
+
+    // The view is sorted by the column and direction its sort icon shows (rows
+    // of equal cells in any order), or in file order when no column is sorted.
     static void CheckSortOrder(MainModel &model, const MainProxy &proxy)
     {
         const int state = model.SortState();
@@ -577,12 +584,14 @@ private:
                           "an unsorted table is in file order");
             return;
         }
-        MainProxy fresh;
-        fresh.setSourceModel(&model);
-        fresh.sort(column, state == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
-        for (int row = 0; row < proxy.rowCount(); ++row)
-            FuzzCheck(proxy.mapToSource(proxy.index(row, 0)).row() == fresh.mapToSource(fresh.index(row, 0)).row(),
+        OrderProbe probe;
+        probe.setSourceModel(&model);
+        for (int row = 1; row < proxy.rowCount(); ++row) {
+            const QModelIndex above = model.index(proxy.mapToSource(proxy.index(row - 1, 0)).row(), column);
+            const QModelIndex below = model.index(proxy.mapToSource(proxy.index(row, 0)).row(), column);
+            FuzzCheck(state == 1 ? !probe.lessThan(below, above) : !probe.lessThan(above, below),
                       "a sorted table is in the order its sort icon shows");
+        }
     }
 
     // The rows of `file` that the summaries count, as a result file: every
