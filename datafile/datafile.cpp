@@ -95,12 +95,14 @@ ProxyModel *DataFile::sectionProxy()
 
 DataFile::~DataFile() = default;
 
-void DataFile::ReadDataFile()
+bool DataFile::ReadDataFile()
 {
-    Adopt(*LoadDataFile(m_path));
+    const std::unique_ptr<LoadedFile> loaded = LoadDataFile(m_path);
+    Adopt(*loaded);
+    return !loaded->refused;
 }
 
-void DataFile::ReadDataFiles(const QVector<DataFile *> &documents)
+bool DataFile::ReadDataFiles(const QVector<DataFile *> &documents)
 {
     // A few files ahead of the one taken over: enough to keep every thread
     // busy, few enough that the files read but not yet taken over stay small.
@@ -115,8 +117,14 @@ void DataFile::ReadDataFiles(const QVector<DataFile *> &documents)
         }
         const std::shared_ptr<LoadedFile> loaded = reading.front().result();
         reading.pop_front();
+        if (loaded->refused) {
+            for (QFuture<std::shared_ptr<LoadedFile>> &ahead : reading)
+                ahead.waitForFinished();
+            return false;
+        }
         document->Adopt(*loaded);
     }
+    return true;
 }
 
 void DataFile::Adopt(LoadedFile &loaded)

@@ -12,11 +12,6 @@
 
 namespace {
 
-// Header and title lines of real data files are short; a longer line is not
-// read to its end and makes the file fail, so that a foreign or binary file
-// never costs more than a few megabytes to look at.
-const int LineLimit = 1024 * 1024;
-
 // ECMAScript's \s: white space and line terminators.
 bool IsEcmaSpace(QChar c)
 {
@@ -51,7 +46,7 @@ public:
         file.close();
         reader.reset();
         if (OpenRegularFile(file))
-            reader.reset(new LineReader(&file, LineLimit));
+            reader.reset(new LineReader(&file, DataFormat::LineLimit));
     }
     // False at the end of the file.
     bool Next(QString &line)
@@ -140,13 +135,17 @@ bool ValidateDataFiles(const QStringList &file_paths)
     for (const QString &path : file_paths) {
         if (IsDataFile(path))
             continue;
-        UserPrompts().Information(
-            nullptr, QStringLiteral("Tabulo"),
-            file_paths.size() == 1
-                ? QStringLiteral("This file cannot be read. Please select a Quorvex data file.")
-                : QStringLiteral(
-                    "One of these files cannot be read. Please select Quorvex data files."));
+        RefuseDataFiles(file_paths);
         return false;
     }
     return true;
+}
+
+void RefuseDataFiles(const QStringList &file_paths)
+{
+    UserPrompts().Information(
+        nullptr, QStringLiteral("Tabulo"),
+        file_paths.size() == 1
+            ? QStringLiteral("This file cannot be read. Please select a Quorvex data file.")
+            : QStringLiteral("One of these files cannot be read. Please select Quorvex data files."));
 }
