@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 
+#include "app/waitcursor.h"
 #include "datafile/datafile.h"
 #include "rawtable/mainmodel.h"
 #include "rawtable/mainproxy.h"
@@ -62,6 +63,7 @@ void MainWindow::SelectRowsByFlag(bool flagged)
 {
     if (!fileSignalsConnected)
         return;
+    WaitCursor wait;
     DataFile *file = FocusedFile();
     const MainModel *model = file->mainModel();
     const MainProxy *proxy = file->mainProxy();
@@ -98,6 +100,7 @@ void MainWindow::FlagRow(const QModelIndex &index)
     if (viewRows.isEmpty())
         return;
 
+    WaitCursor wait;
     DataFile *file = FocusedFile();
     MainProxy *proxy = file->mainProxy();
     for (int row : viewRows)
@@ -140,6 +143,7 @@ void MainWindow::HideSelectedRows()
 {
     if (!fileSignalsConnected)
         return;
+    WaitCursor wait;
     const QVector<int> rows = SelectedShownRows();
     if (rows.isEmpty())
         return;
@@ -161,6 +165,7 @@ void MainWindow::HideRowsByFlag(bool flagged)
 {
     if (!fileSignalsConnected)
         return;
+    WaitCursor wait;
     MainModel *model = FocusedFile()->mainModel();
     const QVector<char> &flags = model->ShownFlags();
     QVector<int> rows;
@@ -178,6 +183,7 @@ void MainWindow::ShowAllRows()
     DataFile *file = FocusedFile();
     if (file->mainModel()->HiddenRowCount() == 0)
         return;
+    WaitCursor wait;
     file->PutBackAllRows();
     UpdateGeneralSummary();
 }

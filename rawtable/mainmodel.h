@@ -121,6 +121,10 @@ private:
         int removed = 0;
     };
 
+    int ShownRowCount() const
+    {
+        return shownColumns.isEmpty() ? 0 : shownColumns.constFirst().cells.size() - pending.removed;
+    }
     void LocateSpecialColumns();
     int StoreRow(int row) const;
     void AnnounceRemovalRuns(const QVector<int> &rows);
