@@ -564,34 +564,21 @@ private:
         return ui().fileNamesList->isVisibleTo(&window()) ? ui().fileNamesList : ui().list_cloud_filenames;
     }
 
-    // The table's own comparison of two rows of the sorted column.
-    class OrderProbe : public MainProxy
-    {
-    public:
-        using MainProxy::lessThan;
-    };
-
-    // The view is sorted by the column and direction its sort icon shows (rows
-    // of equal cells in any order), or in file order when no column is sorted.
+    // The view is in the order a fresh sort of the column its sort icon
+    // shows gives (rows of equal cells in file order), or in file order when
+    // no column is sorted.
     static void CheckSortOrder(MainModel &model, const MainProxy &proxy)
     {
         const int state = model.SortState();
         const int column = model.SortColumn();
         FuzzCheck(proxy.rowCount() == model.rowCount(), "the table shows every shown row");
-        if (state == 0 || column < 0) {
-            for (int row = 0; row < proxy.rowCount(); ++row)
-                FuzzCheck(proxy.mapToSource(proxy.index(row, 0)).row() == row,
-                          "an unsorted table is in file order");
-            return;
-        }
-        OrderProbe probe;
-        probe.setSourceModel(&model);
-        for (int row = 1; row < proxy.rowCount(); ++row) {
-            const QModelIndex above = model.index(proxy.mapToSource(proxy.index(row - 1, 0)).row(), column);
-            const QModelIndex below = model.index(proxy.mapToSource(proxy.index(row, 0)).row(), column);
-            FuzzCheck(state == 1 ? !probe.lessThan(below, above) : !probe.lessThan(above, below),
-                      "a sorted table is in the order its sort icon shows");
-        }
+        MainProxy fresh;
+        fresh.setSourceModel(&model);
+        if (state != 0 && column >= 0)
+            fresh.sort(column, state == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
+        for (int row = 0; row < proxy.rowCount(); ++row)
+            FuzzCheck(proxy.mapToSource(proxy.index(row, 0)).row() == fresh.mapToSource(fresh.index(row, 0)).row(),
+                      "the table is in the order its sort icon shows");
     }
 
     // The rows of `file` that the summaries count, as a result file: every
