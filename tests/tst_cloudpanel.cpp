@@ -298,7 +298,7 @@ void CloudPanelTest::cleanupTestCase()
 {
     // The windows named the application "Tabulo": that is the entry they used.
     if (storeAvailable)
-        StoreEntry::Forget();
+        QVERIFY(StoreEntry::Forget());
 }
 
 void CloudPanelTest::UseStandIn(const QString &baseUrl, const QString &key)
@@ -1274,7 +1274,7 @@ void CloudPanelTest::signInIsRemembered()
 {
     SKIP_WITHOUT_STORE();
     WindowFixture fixture;
-    StoreEntry::Forget();
+    QVERIFY(StoreEntry::Forget());
     SignIn(fixture.ui());
     QCOMPARE(Page(fixture.ui().stack_cloud), QStringLiteral("page_cloud_options"));
 
@@ -1310,7 +1310,7 @@ void CloudPanelTest::startUpFillsSignIn()
     if (!stored.isEmpty())
         SKIP_WITHOUT_STORE();
     WindowFixture fixture;
-    StoreEntry::Forget();
+    QVERIFY(StoreEntry::Forget());
     if (!stored.isEmpty())
         RememberedSignIn::Remember(email, stored);
     if (!email.isEmpty())
@@ -1327,7 +1327,7 @@ void CloudPanelTest::fallbackPasswordMovesIntoStore()
 {
     SKIP_WITHOUT_STORE();
     WindowFixture fixture;
-    StoreEntry::Forget();
+    QVERIFY(StoreEntry::Forget());
     SetSettingsValue(QStringLiteral("Cloud/email"), Email);
     SetSettingsValue(QStringLiteral("Cloud/pw"), Password);
     {
