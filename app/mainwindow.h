@@ -91,6 +91,8 @@ public Q_SLOTS:
     void DropDataFilesCleanUI(int index);
     void OnRefreshCloudParticipants();
     void BackToCloudLogin();
+    void SaveCleaningSteps();
+    void ApplyCleaningSteps();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -139,7 +141,6 @@ private:
     // Sorting and selection helpers.
     void SortTable(bool rawTable, int clicked_column);
     void SelectRowsByFlag(bool flagged);
-    void HideRowsByFlag(bool flagged);
     // Distinct rows with a selected cell, in the order of the selection: as
     // the view shows them, and as shown rows of the model.
     QVector<int> SelectedViewRows() const;

@@ -11,7 +11,6 @@
 #include "summary/formatnumber.h"
 #include "ui_mainwindow.h"
 
-#include <QSaveFile>
 
 void MainWindow::OpenRowColorsDialog()
 {
@@ -60,18 +59,12 @@ void MainWindow::OutputMergedData()
     if (!file)
         return;
 
-    // The target is replaced only by a complete file; a failed write leaves
-    // an existing file as it was (an uncommitted save file is discarded).
-    QSaveFile target(name);
-    const bool written = target.open(QIODevice::WriteOnly | QIODevice::Text)
-                         && file->WriteMergedData(&target, mergeDialog->RowSelection(),
-                                                  mergeDialog->IncludeHidden(),
-                                                  mergeDialog->Transpose())
-                         && target.commit();
-    if (!written) {
+    QString error;
+    if (!file->WriteMergedFile(name, mergeDialog->RowSelection(), mergeDialog->IncludeHidden(),
+                               mergeDialog->Transpose(), &error)) {
         UserPrompts().Information(nullptr, tr("Tavrin Tabulo"),
                                   tr("The merged file could not be written to %1: %2")
-                                      .arg(name, target.errorString()));
+                                      .arg(name, error));
         return;
     }
     UserPrompts().Information(nullptr, tr("Tavrin Tabulo"),

@@ -100,8 +100,9 @@ void MainWindow::FlagRow(const QModelIndex &index)
 
     DataFile *file = FocusedFile();
     MainProxy *proxy = file->mainProxy();
-    for (int row : viewRows)
-        file->mainModel()->ChangeFlag(proxy->mapToSource(proxy->index(row, 0)));
+    for (int &row : viewRows)
+        row = proxy->mapToSource(proxy->index(row, 0)).row();
+    file->Apply(CleaningStep::OnRows(CleaningStep::ToggleFlags, file->IdentitiesOfShownRows(viewRows)));
     ui->rawDataView->scrollTo(first);
     UpdateBottomInfo();
 }
@@ -143,32 +144,21 @@ void MainWindow::HideSelectedRows()
     const QVector<int> rows = SelectedShownRows();
     if (rows.isEmpty())
         return;
-    FocusedFile()->TakeOutRows(rows);
+    DataFile *file = FocusedFile();
+    file->Apply(CleaningStep::OnRows(CleaningStep::HideRows, file->IdentitiesOfShownRows(rows)));
     UpdateGeneralSummary();
 }
 
 void MainWindow::HideFlaggedRows()
 {
-    HideRowsByFlag(true);
+    if (fileSignalsConnected)
+        FocusedFile()->Apply(CleaningStep::Simple(CleaningStep::HideFlagged));
 }
 
 void MainWindow::HideUnflaggedRows()
 {
-    HideRowsByFlag(false);
-}
-
-void MainWindow::HideRowsByFlag(bool flagged)
-{
-    if (!fileSignalsConnected)
-        return;
-    MainModel *model = FocusedFile()->mainModel();
-    const QVector<char> &flags = model->ShownFlags();
-    QVector<int> rows;
-    for (int row = 0; row < flags.size(); ++row) {
-        if (bool(flags[row]) == flagged)
-            rows.append(row);
-    }
-    model->HideRows(rows);
+    if (fileSignalsConnected)
+        FocusedFile()->Apply(CleaningStep::Simple(CleaningStep::HideUnflagged));
 }
 
 void MainWindow::ShowAllRows()
@@ -178,6 +168,6 @@ void MainWindow::ShowAllRows()
     DataFile *file = FocusedFile();
     if (file->mainModel()->HiddenRowCount() == 0)
         return;
-    file->PutBackAllRows();
+    file->Apply(CleaningStep::Simple(CleaningStep::ShowAll));
     UpdateGeneralSummary();
 }

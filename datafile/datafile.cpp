@@ -6,6 +6,7 @@
 
 #include <QFuture>
 #include <QHash>
+#include <QSaveFile>
 #include <QTextStream>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -146,6 +147,7 @@ void DataFile::Adopt(LoadedFile &loaded)
                                loaded.codeValues);
     m_summaryLayouts = {loaded.layout};
     m_mainModel.SetData(loaded.titles, columns);
+    m_sourceRows = {SourceRows{SourceName(), 0, m_mainModel.AllRowCount()}};
 }
 
 bool DataFile::CombineFrom(const QVector<const DataFile *> &sources)
@@ -174,6 +176,9 @@ void DataFile::CopyFrom(const DataFile &other)
     m_sectionModel.CopySections(other.m_sectionModel);
     m_sectionModel.CarryRemovedTotals(other.m_sectionModel);
     m_summaryLayouts = other.m_summaryLayouts;
+    m_sourceRows.clear();
+    m_sourceSteps.clear();
+    TakeOverSteps(other);
 }
 
 void DataFile::AppendFrom(const DataFile &other)
@@ -186,6 +191,7 @@ void DataFile::AppendFrom(const DataFile &other)
     m_date += other.m_date;
 
     const int firstRow = m_mainModel.AllRowCount();
+    TakeOverSteps(other);
     const QVector<int> mapping = m_mainModel.Append(other.m_mainModel);
     m_overallSummary.AddRecord(other.m_overallSummary);
     m_overallSummary.Finish();
@@ -329,4 +335,15 @@ bool DataFile::WriteMergedData(QIODevice *device, MergeRows rowSelection, bool i
     m_mainModel.WriteMergedRows(stream, rowSelection, includeHidden, transpose);
     stream.flush();
     return stream.status() == QTextStream::Ok;
+}
+
+bool DataFile::WriteMergedFile(const QString &path, MergeRows rowSelection, bool includeHidden,
+                               bool transpose, QString *error) const
+{
+    QSaveFile target(path);
+    if (target.open(QIODevice::WriteOnly | QIODevice::Text)
+        && WriteMergedData(&target, rowSelection, includeHidden, transpose) && target.commit())
+        return true;
+    *error = target.errorString();
+    return false;
 }

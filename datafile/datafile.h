@@ -1,6 +1,8 @@
 #ifndef DATAFILE_H
 #define DATAFILE_H
 
+#include "datafile/cleaningstep.h"
+#include "datafile/stepsfile.h"
 #include "datafile/summarylayout.h"
 #include "rawtable/mainmodel.h"
 #include "rawtable/mainproxy.h"
@@ -53,9 +55,34 @@ public:
     // Show All Rows: shows every hidden row and gives back what was taken out.
     void PutBackAllRows();
 
+    // Runs one cleaning step on this document and records it: every command
+    // that changes flags or hidden rows, from the window or the command line,
+    // comes through here. Rows a step names that are not shown are left alone,
+    // as the window cannot reach them either.
+    void Apply(const CleaningStep &step);
+    // A run of the Flag Special dialog: counted by the model, or, when the
+    // dialog applies it, a step.
+    void RunFlagRule(const FlagRule &rule);
+    const QVector<CleaningStep> &steps() const { return m_steps; }
+    // The record of this document as a steps file: the steps the combined
+    // files had as their own documents, then its own.
+    StepsFile CleaningSteps() const;
+
+    // The name that row identities use for this file (its file name); empty
+    // for a combined document.
+    QString SourceName() const;
+    RowIdentity IdentityOfRow(int allRow) const;
+    // The row of the row store, or -1 when the document holds no such row.
+    int RowOfIdentity(const RowIdentity &identity) const;
+    QVector<RowIdentity> IdentitiesOfShownRows(const QVector<int> &shownRows) const;
+
     // Writes the merged file; false when the stream reports a failure.
     bool WriteMergedData(QIODevice *device, MergeRows rowSelection, bool includeHidden,
                          bool transpose) const;
+    // Writes the merged file at `path`. The target is replaced only by a
+    // complete file: a failed write leaves an existing file as it was.
+    bool WriteMergedFile(const QString &path, MergeRows rowSelection, bool includeHidden,
+                         bool transpose, QString *error) const;
 
     bool oldLayout() const { return m_oldLayout; }
     const QString &path() const { return m_path; }
@@ -74,7 +101,19 @@ public:
     const QVector<SummaryLayout> &summaryLayouts() const { return m_summaryLayouts; }
 
 private:
+    // The rows of the row store that came from one file.
+    struct SourceRows
+    {
+        QString file;
+        int firstRow = 0;
+        int rowCount = 0;
+    };
+
     void Adopt(LoadedFile &loaded);
+    void TakeOverSteps(const DataFile &other);
+    void HideRowsByFlag(bool flagged);
+    // The shown rows of the given identities that are shown, in their order.
+    QVector<int> ShownRowsOf(const QVector<RowIdentity> &rows) const;
 
     bool m_oldLayout = false;
     QString m_path;
@@ -87,6 +126,9 @@ private:
     SectionModel m_sectionModel;
     ProxyModel m_sectionProxy;
     QVector<SummaryLayout> m_summaryLayouts;
+    QVector<SourceRows> m_sourceRows;
+    QVector<CleaningStep> m_steps;
+    QVector<StepsFile::Source> m_sourceSteps;
 };
 
 #endif

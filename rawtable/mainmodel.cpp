@@ -570,6 +570,25 @@ void MainModel::SetFlagsTR(int time1, int time2)
     });
 }
 
+void MainModel::RunFlagRule(const FlagRule &rule)
+{
+    const bool *c = rule.choices;
+    switch (rule.kind) {
+    case FlagRule::Deviation:
+        SetFlagsSD(c[0], c[1], c[2], c[3], rule.first);
+        break;
+    case FlagRule::ResponseType:
+        SetFlagsEC(c[0], c[1], c[2], c[3]);
+        break;
+    case FlagRule::Limits:
+        SetFlagsTL(c[0], rule.first, c[1], rule.second);
+        break;
+    case FlagRule::Range:
+        SetFlagsTR(rule.first, rule.second);
+        break;
+    }
+}
+
 void MainModel::SetRowColors(const QVector<QColor> &colors)
 {
     rowColors = colors;

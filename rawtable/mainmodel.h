@@ -3,6 +3,7 @@
 
 #include "rawtable/basemodel.h"
 #include "rawtable/datacolumn.h"
+#include "rawtable/flagrule.h"
 #include "rawtable/mergerows.h"
 
 #include <QColor>
@@ -62,6 +63,9 @@ public:
 
     double ComputeRtMean();
     double ComputeRtSD();
+    // Runs the rule through its slot, counting or applying as the last
+    // SetFlaggingOptions chose.
+    void RunFlagRule(const FlagRule &rule);
 
     void SetRowColors(const QVector<QColor> &colors);
     void SetColorEntireRow(bool value);

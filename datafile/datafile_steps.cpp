@@ -1,0 +1,145 @@
+// The cleaning steps of a document: running them, recording them, and the
+// row identities they name rows by.
+
+#include "datafile/datafile.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+
+void DataFile::Apply(const CleaningStep &step)
+{
+    switch (step.kind) {
+    case CleaningStep::ApplyRule:
+        m_mainModel.SetFlaggingOptions(0, step.flagValue ? 0 : 1);
+        // The bands lie around the mean of the rows shown now, as the
+        // dialog computes it when it opens.
+        if (step.rule.kind == FlagRule::Deviation)
+            m_mainModel.ComputeRtSD();
+        m_mainModel.RunFlagRule(step.rule);
+        break;
+    case CleaningStep::HideFlagged:
+        HideRowsByFlag(true);
+        break;
+    case CleaningStep::HideUnflagged:
+        HideRowsByFlag(false);
+        break;
+    case CleaningStep::ShowAll:
+        PutBackAllRows();
+        break;
+    case CleaningStep::ToggleFlags:
+        for (int row : ShownRowsOf(step.rows))
+            m_mainModel.ChangeFlag(m_mainModel.index(row, 0));
+        break;
+    case CleaningStep::HideRows:
+        TakeOutRows(ShownRowsOf(step.rows));
+        break;
+    }
+    m_steps.append(step);
+}
+
+void DataFile::RunFlagRule(const FlagRule &rule)
+{
+    if (m_mainModel.RuleApplies())
+        Apply(CleaningStep::Rule(rule, m_mainModel.RuleFlagValue()));
+    else
+        m_mainModel.RunFlagRule(rule);
+}
+
+void DataFile::HideRowsByFlag(bool flagged)
+{
+    const QVector<char> &flags = m_mainModel.ShownFlags();
+    QVector<int> rows;
+    for (int row = 0; row < flags.size(); ++row) {
+        if (bool(flags[row]) == flagged)
+            rows.append(row);
+    }
+    m_mainModel.HideRows(rows);
+}
+
+StepsFile DataFile::CleaningSteps() const
+{
+    StepsFile file;
+    file.sources = m_sourceSteps;
+    file.steps = m_steps;
+    return file;
+}
+
+void DataFile::TakeOverSteps(const DataFile &other)
+{
+    const int firstRow = m_mainModel.AllRowCount();
+    for (SourceRows source : other.m_sourceRows) {
+        source.firstRow += firstRow;
+        m_sourceRows.append(source);
+    }
+    m_sourceSteps += other.m_sourceSteps;
+    if (!other.m_steps.isEmpty() && !other.SourceName().isEmpty())
+        m_sourceSteps.append(StepsFile::Source{other.SourceName(), other.m_steps});
+}
+
+QString DataFile::SourceName() const
+{
+    return m_path.isEmpty() ? QString() : QFileInfo(m_path).fileName();
+}
+
+RowIdentity DataFile::IdentityOfRow(int allRow) const
+{
+    auto source = std::upper_bound(
+        m_sourceRows.cbegin(), m_sourceRows.cend(), allRow,
+        [](int row, const SourceRows &rows) { return row < rows.firstRow; });
+    if (source == m_sourceRows.cbegin())
+        return RowIdentity();
+    --source;
+    if (allRow >= source->firstRow + source->rowCount)
+        return RowIdentity();
+    return RowIdentity{source->file, allRow - source->firstRow + 1};
+}
+
+int DataFile::RowOfIdentity(const RowIdentity &identity) const
+{
+    for (const SourceRows &source : m_sourceRows) {
+        if (source.file == identity.file && identity.row >= 1 && identity.row <= source.rowCount)
+            return source.firstRow + identity.row - 1;
+    }
+    return -1;
+}
+
+QVector<RowIdentity> DataFile::IdentitiesOfShownRows(const QVector<int> &shownRows) const
+{
+    const QVector<int> &shownToAll = m_mainModel.ShownToAll();
+    QVector<RowIdentity> identities;
+    identities.reserve(shownRows.size());
+    for (int row : shownRows)
+        if (row >= 0 && row < shownToAll.size())
+            identities.append(IdentityOfRow(shownToAll[row]));
+    return identities;
+}
+
+QVector<int> DataFile::ShownRowsOf(const QVector<RowIdentity> &rows) const
+{
+    const QVector<int> &shownToAll = m_mainModel.ShownToAll();
+    // With nothing hidden a row of the store is its shown row.
+    QVector<int> shownOf;
+    if (m_mainModel.HiddenRowCount() > 0) {
+        shownOf.fill(-1, m_mainModel.AllRowCount());
+        for (int row = 0; row < shownToAll.size(); ++row)
+            shownOf[shownToAll[row]] = row;
+    }
+    // Found by name, once per file: a step may name every row of a study.
+    QHash<QString, SourceRows> sourceNamed;
+    for (auto source = m_sourceRows.crbegin(); source != m_sourceRows.crend(); ++source)
+        sourceNamed.insert(source->file, *source);
+    QVector<int> shown;
+    shown.reserve(rows.size());
+    for (const RowIdentity &identity : rows) {
+        const SourceRows source = sourceNamed.value(identity.file);
+        const int row = identity.row >= 1 && identity.row <= source.rowCount
+                            ? source.firstRow + identity.row - 1
+                            : -1;
+        const int shownRow = row < 0 || shownOf.isEmpty() ? row : shownOf[row];
+        if (shownRow >= 0)
+            shown.append(shownRow);
+    }
+    return shown;
+}

@@ -1,0 +1,47 @@
+#ifndef STEPSFILE_H
+#define STEPSFILE_H
+
+#include "datafile/cleaningstep.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+class DataFile;
+
+// The cleaning steps of one document as a file: the steps each file got as
+// a document of its own before it was combined with others, then the steps
+// of the document itself. Versioned JSON; see the README.
+struct StepsFile
+{
+    struct Source
+    {
+        QString file;
+        QVector<CleaningStep> steps;
+    };
+
+    static const int Version = 1;
+
+    QVector<Source> sources;
+    QVector<CleaningStep> steps;
+
+    QByteArray ToJson() const;
+    // False, with the reason, for malformed text, another format or an
+    // unknown version; `this` is then left as it was.
+    bool FromJson(const QByteArray &text, QString *error);
+
+    // Written through a save file: a failed write leaves an existing file.
+    bool Write(const QString &path, QString *error) const;
+    bool Read(const QString &path, QString *error);
+
+    // Whether the steps can run on the given files, as their own documents
+    // and then as one document combining them: every file and row a step
+    // names is among them. Checked before anything is applied, so that a
+    // steps file is applied whole or not at all.
+    bool Fits(const QVector<const DataFile *> &files, QString *error) const;
+    // Gives each file its own steps (Fits first).
+    void ApplyToSources(const QVector<DataFile *> &files) const;
+    void ApplyTo(DataFile *document) const;
+};
+
+#endif
