@@ -101,8 +101,10 @@ void DataFile::ReadDataFile()
     Adopt(*LoadDataFile(m_path));
 }
 
-void DataFile::ReadDataFiles(const QVector<DataFile *> &documents)
+void DataFile::ReadDataFiles(const QVector<DataFile *> &documents,
+                             const std::function<void(int taken)> &taken)
 {
+    int done = 0;
     // A few files ahead of the one taken over: enough to keep every thread
     // busy, few enough that the files read but not yet taken over stay small.
     const int ahead = 2 * qMax(1, QThreadPool::globalInstance()->maxThreadCount());
@@ -117,6 +119,8 @@ void DataFile::ReadDataFiles(const QVector<DataFile *> &documents)
         const std::shared_ptr<LoadedFile> loaded = reading.front().result();
         reading.pop_front();
         document->Adopt(*loaded);
+        if (taken)
+            taken(++done);
     }
 }
 
@@ -178,7 +182,7 @@ void DataFile::CopyFrom(const DataFile &other)
     m_summaryLayouts = other.m_summaryLayouts;
     m_sourceRows.clear();
     m_sourceSteps.clear();
-    TakeOverSteps(other);
+    TakeOverSteps(other, 0);
 }
 
 void DataFile::AppendFrom(const DataFile &other)
@@ -191,7 +195,7 @@ void DataFile::AppendFrom(const DataFile &other)
     m_date += other.m_date;
 
     const int firstRow = m_mainModel.AllRowCount();
-    TakeOverSteps(other);
+    TakeOverSteps(other, firstRow);
     const QVector<int> mapping = m_mainModel.Append(other.m_mainModel);
     m_overallSummary.AddRecord(other.m_overallSummary);
     m_overallSummary.Finish();

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 struct LoadedFile;
 class QIODevice;
 
@@ -34,7 +36,9 @@ public:
     // Reads the files of the given documents (made with their paths, not yet
     // read) on several threads; each document takes its file over in turn,
     // on the calling thread.
-    static void ReadDataFiles(const QVector<DataFile *> &documents);
+    // `taken` hears of each document taken over, with the number taken so far.
+    static void ReadDataFiles(const QVector<DataFile *> &documents,
+                              const std::function<void(int taken)> &taken = {});
 
     // Combined view of several files: copies the first source, appends the
     // others and finishes. The name is the first source's when all names are
@@ -110,7 +114,9 @@ private:
     };
 
     void Adopt(LoadedFile &loaded);
-    void TakeOverSteps(const DataFile &other);
+    // Takes over the row identities and the steps of `other`, whose rows
+    // start at `firstRow` here.
+    void TakeOverSteps(const DataFile &other, int firstRow);
     void HideRowsByFlag(bool flagged);
     // The shown rows of the given identities that are shown, in their order.
     QVector<int> ShownRowsOf(const QVector<RowIdentity> &rows) const;

@@ -66,9 +66,8 @@ StepsFile DataFile::CleaningSteps() const
     return file;
 }
 
-void DataFile::TakeOverSteps(const DataFile &other)
+void DataFile::TakeOverSteps(const DataFile &other, int firstRow)
 {
-    const int firstRow = m_mainModel.AllRowCount();
     for (SourceRows source : other.m_sourceRows) {
         source.firstRow += firstRow;
         m_sourceRows.append(source);
