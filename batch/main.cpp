@@ -98,7 +98,7 @@ bool ParseCommand(QCommandLineParser &parser, const QString &command, bool withS
 
 // Reads the files, checks the steps against them and applies them: the
 // work every cleaning command starts with.
-bool Prepare(const QCommandLineParser &parser, Study &study, StepsFile &steps,
+bool Prepare(const QCommandLineParser &parser, bool keepFiles, Study &study, StepsFile &steps,
              QStringList &paths, BatchError *error)
 {
     paths = ExpandFiles(parser.positionalArguments(), error);
@@ -122,18 +122,16 @@ bool Prepare(const QCommandLineParser &parser, Study &study, StepsFile &steps,
     QElapsedTimer clock;
     clock.start();
     qint64 bytes = 0;
-    study.Read(paths, [&](int taken) {
+    QString reason;
+    const bool read = study.Read(paths, steps, keepFiles, &reason, [&](int taken) {
         bytes += sizes[taken - 1];
         progress.Reading(taken, paths.size(), bytes, clock.elapsed());
     });
     progress.Done();
-
-    QString reason;
-    if (!study.Fits(steps, &reason)) {
+    if (!read) {
         *error = BatchError{ExitDataError, reason};
         return false;
     }
-    study.ApplyToFiles(steps);
     return true;
 }
 
@@ -225,11 +223,12 @@ int Summary()
     StepsFile steps;
     QStringList paths;
     BatchError error;
-    if (!Prepare(parser, study, steps, paths, &error))
+    const bool perFile = parser.isSet(QStringLiteral("per-file"));
+    if (!Prepare(parser, perFile, study, steps, paths, &error))
         return Fail(error);
     QString output;
     QString text;
-    if (!parser.isSet(QStringLiteral("per-file"))) {
+    if (!perFile) {
         DataFile *document = study.Document();
         steps.ApplyTo(document);
         if (!SummaryOf(document, section, dataType, &text, &error))
@@ -281,7 +280,7 @@ int Merge()
     StepsFile steps;
     QStringList paths;
     BatchError error;
-    if (!Prepare(parser, study, steps, paths, &error))
+    if (!Prepare(parser, false, study, steps, paths, &error))
         return Fail(error);
     DataFile *document = study.Document();
     steps.ApplyTo(document);

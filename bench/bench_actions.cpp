@@ -66,12 +66,39 @@ double PeakResidentMB()
     return usage.ru_maxrss / 1024.0;
 }
 
+// The peak resident memory of the largest child process waited for.
+double ChildPeakResidentMB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
 // One line of the child's report: "ROW<TAB>action<TAB>rows<TAB>seconds<TAB>MB<TAB>peakMB".
-void Report(const char *action, qint64 rows, double seconds, double megabytes)
+void Report(const char *action, qint64 rows, double seconds, double megabytes,
+            double peak = PeakResidentMB())
 {
     std::printf("ROW\t%s\t%lld\t%.6f\t%.3f\t%.1f\n", action, static_cast<long long>(rows), seconds,
-                megabytes, PeakResidentMB());
+                megabytes, peak);
     std::fflush(stdout);
+}
+
+// The command line's merge of the whole study after one rule and a hide,
+// timed as a whole process: start, read, combine, clean, write, exit.
+void BatchMerge(const QString &study, double megabytes)
+{
+    QTemporaryDir out;
+    QElapsedTimer timer;
+    timer.start();
+    const int status = QProcess::execute(
+        QStringLiteral(TABULO_BATCH_PROGRAM),
+        {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("-o"),
+         out.filePath(QStringLiteral("m.txt")), QStringLiteral("--flag-sd"), QStringLiteral("ll,rr:2"),
+         QStringLiteral("--hide-flagged"), study});
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (status != 0)
+        std::fprintf(stderr, "tabulo-batch merge failed with status %d\n", status);
+    Report("tabulo-batch merge (rule, hide)", 0, seconds, megabytes, ChildPeakResidentMB());
 }
 
 QStringList StudyFiles(const QString &folder)
@@ -147,6 +174,7 @@ int RunSingle(const Options &options)
     }
     const double megabytes = bytes / 1e6;
     Report("floor (read and split)", 0, floorSeconds, megabytes);
+    BatchMerge(options.studyFolder, megabytes);
 
     MainWindow window;
     window.show();

@@ -158,17 +158,29 @@ bool DataFile::CombineFrom(const QVector<const DataFile *> &sources)
 {
     if (sources.isEmpty())
         return true;
-    CopyFrom(*sources.first());
-    const QString firstName = sources.first()->experimentName();
-    bool sameName = true;
-    for (int i = 1; i < sources.size(); ++i) {
-        sameName = sameName && sources[i]->experimentName() == firstName;
-        AppendFrom(*sources[i]);
+    for (const DataFile *source : sources)
+        CombineNext(*source);
+    return CombineDone();
+}
+
+void DataFile::CombineNext(const DataFile &source)
+{
+    if (m_combinedFiles++ == 0) {
+        CopyFrom(source);
+        m_firstName = source.experimentName();
+        m_sameName = true;
+        return;
     }
-    if (sameName)
-        m_experimentName = firstName;
+    m_sameName = m_sameName && source.experimentName() == m_firstName;
+    AppendFrom(source);
+}
+
+bool DataFile::CombineDone()
+{
+    if (m_sameName)
+        m_experimentName = m_firstName;
     FinishCombining();
-    return sameName;
+    return m_sameName;
 }
 
 void DataFile::CopyFrom(const DataFile &other)

@@ -44,6 +44,10 @@ public:
     // others and finishes. The name is the first source's when all names are
     // equal (the result then is true), else all names joined by " & ".
     bool CombineFrom(const QVector<const DataFile *> &sources);
+    // The same one source at a time, for a reader that lets each file go
+    // once it is combined: CombineNext for each, then CombineDone.
+    void CombineNext(const DataFile &source);
+    bool CombineDone();
     void CopyFrom(const DataFile &other);
     void AppendFrom(const DataFile &other);
     // Completes a combined document after the last AppendFrom.
@@ -75,6 +79,8 @@ public:
     // The name that row identities use for this file (its file name); empty
     // for a combined document.
     QString SourceName() const;
+    // The files whose rows this document holds, with their row counts.
+    QVector<StepsFile::RowsOfFile> FilesHeld() const;
     RowIdentity IdentityOfRow(int allRow) const;
     // The row of the row store, or -1 when the document holds no such row.
     int RowOfIdentity(const RowIdentity &identity) const;
@@ -132,6 +138,9 @@ private:
     SectionModel m_sectionModel;
     ProxyModel m_sectionProxy;
     QVector<SummaryLayout> m_summaryLayouts;
+    int m_combinedFiles = 0;
+    QString m_firstName;
+    bool m_sameName = true;
     QVector<SourceRows> m_sourceRows;
     QVector<CleaningStep> m_steps;
     QVector<StepsFile::Source> m_sourceSteps;

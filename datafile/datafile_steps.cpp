@@ -77,6 +77,14 @@ void DataFile::TakeOverSteps(const DataFile &other, int firstRow)
         m_sourceSteps.append(StepsFile::Source{other.SourceName(), other.m_steps});
 }
 
+QVector<StepsFile::RowsOfFile> DataFile::FilesHeld() const
+{
+    QVector<StepsFile::RowsOfFile> held;
+    for (const SourceRows &source : m_sourceRows)
+        held.append({source.file, source.rowCount});
+    return held;
+}
+
 QString DataFile::SourceName() const
 {
     return m_path.isEmpty() ? QString() : QFileInfo(m_path).fileName();

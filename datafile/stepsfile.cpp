@@ -132,66 +132,89 @@ bool StepsFile::Read(const QString &path, QString *error)
     return FromJson(file.readAll(), error);
 }
 
-bool StepsFile::Fits(const QVector<const DataFile *> &files, QString *error) const
+bool StepsFile::RowsFit(const QVector<CleaningStep> &steps, const QVector<RowsOfFile> &held,
+                        QString *error)
 {
     QHash<QString, int> rowsOf;
-    QHash<QString, int> timesNamed;
-    for (const DataFile *file : files) {
-        rowsOf.insert(file->SourceName(), file->mainModel()->AllRowCount());
-        ++timesNamed[file->SourceName()];
+    QHash<QString, int> timesHeld;
+    for (const RowsOfFile &file : held) {
+        rowsOf.insert(file.file, file.rows);
+        ++timesHeld[file.file];
     }
-    const auto fits = [&](const QVector<CleaningStep> &list) {
-        for (const CleaningStep &step : list) {
-            for (const RowIdentity &row : step.rows) {
-                if (!rowsOf.contains(row.file)) {
-                    *error = QStringLiteral("the steps name rows of %1, which is not among the files")
-                                 .arg(row.file);
-                    return false;
-                }
-                if (timesNamed.value(row.file) > 1) {
-                    *error = QStringLiteral("the steps name rows of %1, a name that several of the "
-                                            "files share")
-                                 .arg(row.file);
-                    return false;
-                }
-                if (row.row > rowsOf.value(row.file)) {
-                    *error = QStringLiteral("the steps name row %1 of %2, which has %3 rows")
-                                 .arg(row.row)
-                                 .arg(row.file)
-                                 .arg(rowsOf.value(row.file));
-                    return false;
-                }
+    for (const CleaningStep &step : steps) {
+        for (const RowIdentity &row : step.rows) {
+            if (!rowsOf.contains(row.file)) {
+                *error = QStringLiteral("the steps name rows of %1, which is not among the files")
+                             .arg(row.file);
+                return false;
+            }
+            if (timesHeld.value(row.file) > 1) {
+                *error = QStringLiteral("the steps name rows of %1, a name that several of the "
+                                        "files share")
+                             .arg(row.file);
+                return false;
+            }
+            if (row.row > rowsOf.value(row.file)) {
+                *error = QStringLiteral("the steps name row %1 of %2, which has %3 rows")
+                             .arg(row.row)
+                             .arg(row.file)
+                             .arg(rowsOf.value(row.file));
+                return false;
             }
         }
-        return true;
-    };
+    }
+    return true;
+}
+
+bool StepsFile::SourcesAmong(const QStringList &names, QString *error) const
+{
     for (const Source &source : sources) {
-        if (!rowsOf.contains(source.file)) {
+        if (!names.contains(source.file)) {
             *error = QStringLiteral("the steps are for %1, which is not among the files")
                          .arg(source.file);
             return false;
         }
-        for (const CleaningStep &step : source.steps) {
-            for (const RowIdentity &row : step.rows) {
-                if (row.file != source.file) {
-                    *error = QStringLiteral("the steps of %1 name rows of %2").arg(source.file, row.file);
-                    return false;
-                }
-            }
-        }
-        if (!fits(source.steps))
+    }
+    return true;
+}
+
+bool StepsFile::SourceFits(const DataFile &file, QString *error) const
+{
+    for (const Source &source : sources) {
+        if (source.file == file.SourceName() && !RowsFit(source.steps, file.FilesHeld(), error))
             return false;
     }
-    return fits(steps);
+    return true;
+}
+
+bool StepsFile::Fits(const QVector<const DataFile *> &files, QString *error) const
+{
+    QStringList names;
+    QVector<RowsOfFile> held;
+    for (const DataFile *file : files) {
+        names.append(file->SourceName());
+        held += file->FilesHeld();
+    }
+    if (!SourcesAmong(names, error))
+        return false;
+    for (const DataFile *file : files)
+        if (!SourceFits(*file, error))
+            return false;
+    return RowsFit(steps, held, error);
 }
 
 void StepsFile::ApplyToSources(const QVector<DataFile *> &files) const
 {
+    for (DataFile *file : files)
+        ApplyToSource(file);
+}
+
+void StepsFile::ApplyToSource(DataFile *file) const
+{
     for (const Source &source : sources)
-        for (DataFile *file : files)
-            if (file->SourceName() == source.file)
-                for (const CleaningStep &step : source.steps)
-                    file->Apply(step);
+        if (source.file == file->SourceName())
+            for (const CleaningStep &step : source.steps)
+                file->Apply(step);
 }
 
 void StepsFile::ApplyTo(DataFile *document) const

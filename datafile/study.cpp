@@ -2,6 +2,8 @@
 
 #include "datafile/validation.h"
 
+#include <QFileInfo>
+
 QStringList Study::Refusals(const QStringList &paths)
 {
     QStringList refusals;
@@ -13,42 +15,49 @@ QStringList Study::Refusals(const QStringList &paths)
     return refusals;
 }
 
-void Study::Read(const QStringList &paths, const std::function<void(int taken)> &taken)
+bool Study::Read(const QStringList &paths, const StepsFile &steps, bool keepFiles, QString *error,
+                 const std::function<void(int taken)> &taken)
 {
+    QStringList names;
+    for (const QString &path : paths)
+        names.append(QFileInfo(path).fileName());
+    if (!steps.SourcesAmong(names, error))
+        return false;
+
     QVector<DataFile *> documents;
     for (const QString &path : paths) {
         m_files.push_back(std::make_unique<DataFile>(path, false));
         documents.append(m_files.back().get());
     }
-    DataFile::ReadDataFiles(documents, taken);
-}
-
-bool Study::Fits(const StepsFile &steps, QString *error) const
-{
-    QVector<const DataFile *> files;
-    for (const std::unique_ptr<DataFile> &file : m_files)
-        files.append(file.get());
-    return steps.Fits(files, error);
-}
-
-void Study::ApplyToFiles(const StepsFile &steps)
-{
-    QVector<DataFile *> files;
-    for (const std::unique_ptr<DataFile> &file : m_files)
-        files.append(file.get());
-    steps.ApplyToSources(files);
+    const bool combining = paths.size() > 1 && !keepFiles;
+    if (combining)
+        m_combined = std::make_unique<DataFile>();
+    bool fits = true;
+    DataFile::ReadDataFiles(documents, [&](int count) {
+        std::unique_ptr<DataFile> &file = m_files[size_t(count - 1)];
+        fits = fits && steps.SourceFits(*file, error);
+        if (fits)
+            steps.ApplyToSource(file.get());
+        if (combining) {
+            m_combined->CombineNext(*file);
+            file.reset();
+        }
+        if (taken)
+            taken(count);
+    });
+    if (combining)
+        m_combined->CombineDone();
+    QVector<StepsFile::RowsOfFile> held;
+    if (combining) {
+        held = m_combined->FilesHeld();
+    } else {
+        for (const std::unique_ptr<DataFile> &file : m_files)
+            held += file->FilesHeld();
+    }
+    return fits && StepsFile::RowsFit(steps.steps, held, error);
 }
 
 DataFile *Study::Document()
 {
-    if (m_files.size() == 1)
-        return m_files.front().get();
-    if (!m_combined) {
-        m_combined = std::make_unique<DataFile>();
-        QVector<const DataFile *> sources;
-        for (const std::unique_ptr<DataFile> &file : m_files)
-            sources.append(file.get());
-        m_combined->CombineFrom(sources);
-    }
-    return m_combined.get();
+    return m_combined ? m_combined.get() : m_files.front().get();
 }

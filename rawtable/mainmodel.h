@@ -126,6 +126,10 @@ private:
     };
 
     void LocateSpecialColumns();
+    // The reaction times of the shown rows, decimal conversion, in shown order.
+    QVector<double> ShownReactionTimes() const;
+    // Stores and returns the mean of `times` (0 for none).
+    double MeanOf(const QVector<double> &times);
     int StoreRow(int row) const;
     void AnnounceRemovalRuns(const QVector<int> &rows);
     void AnnounceRemovalAsReset(const QVector<int> &rows);

@@ -305,9 +305,7 @@ void BatchTest::replayCases()
     QStringList paths;
     for (const QString &name : files.entryList({"*.txt"}, QDir::Files, QDir::Name))
         paths.append(files.filePath(name));
-    study.Read(paths);
-    QVERIFY2(study.Fits(steps, &error), qPrintable(error));
-    study.ApplyToFiles(steps);
+    QVERIFY2(study.Read(paths, steps, false, &error), qPrintable(error));
     steps.ApplyTo(study.Document());
     QCOMPARE(study.Document()->steps().size(), steps.steps.size());
     QVERIFY(study.Document()->WriteMergedFile(output.filePath("library.txt"), UnflaggedOnly, true,
