@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QStringList>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -48,8 +49,9 @@ bool ReadInt(const QJsonObject &object, const QString &key, int *value, QString 
 {
     const QJsonValue entry = object.value(key);
     const double number = entry.toDouble();
-    if (!entry.isDouble() || number != double(qint64(number))
-        || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
+    const bool whole = number >= std::numeric_limits<int>::min()
+                       && number <= std::numeric_limits<int>::max() && number == std::trunc(number);
+    if (!entry.isDouble() || !whole) {
         *error = QStringLiteral("\"%1\" must be a whole number").arg(key);
         return false;
     }
@@ -112,57 +114,39 @@ bool RuleFromJson(const QJsonObject &object, FlagRule *rule, QString *error)
     return false;
 }
 
-// More rows than any study holds: a run beyond it is a damaged file, and is
-// refused before it is spelled out row by row.
-const qint64 MaxListedRows = qint64(1) << 27;
-
-// Rows are written as runs of consecutive rows of one file, in the order of
-// the step: a selection of thousands of rows stays a few lines.
-QJsonArray RowsToJson(const QVector<RowIdentity> &rows)
+QJsonArray RowsToJson(const QVector<RowRun> &runs)
 {
-    QJsonArray runs;
-    for (int i = 0; i < rows.size();) {
-        int last = i;
-        while (last + 1 < rows.size() && rows[last + 1].file == rows[i].file
-               && rows[last + 1].row == rows[last].row + 1)
-            ++last;
-        runs.append(QJsonObject{{QStringLiteral("file"), rows[i].file},
-                                {QStringLiteral("from"), rows[i].row},
-                                {QStringLiteral("to"), rows[last].row}});
-        i = last + 1;
-    }
-    return runs;
+    QJsonArray list;
+    for (const RowRun &run : runs)
+        list.append(QJsonObject{{QStringLiteral("file"), run.file},
+                                {QStringLiteral("from"), run.from},
+                                {QStringLiteral("to"), run.to}});
+    return list;
 }
 
-bool RowsFromJson(const QJsonValue &value, QVector<RowIdentity> *rows, QString *error)
+bool RowsFromJson(const QJsonValue &value, QVector<RowRun> *runs, QString *error)
 {
     if (!value.isArray()) {
         *error = QStringLiteral("\"rows\" must be a list of runs");
         return false;
     }
     for (const QJsonValue &entry : value.toArray()) {
-        const QJsonObject run = entry.toObject();
-        const QString file = run.value(QStringLiteral("file")).toString();
-        int from = 0;
-        int to = 0;
-        if (file.isEmpty()) {
+        const QJsonObject object = entry.toObject();
+        RowRun run;
+        run.file = object.value(QStringLiteral("file")).toString();
+        if (run.file.isEmpty()) {
             *error = QStringLiteral("a run of rows names no \"file\"");
             return false;
         }
-        if (!ReadInt(run, QStringLiteral("from"), &from, error)
-            || !ReadInt(run, QStringLiteral("to"), &to, error))
+        if (!ReadInt(object, QStringLiteral("from"), &run.from, error)
+            || !ReadInt(object, QStringLiteral("to"), &run.to, error))
             return false;
-        if (from < 1 || to < from) {
+        if (run.from < 1 || run.to < run.from) {
             *error = QStringLiteral("the rows %1 to %2 of %3 are no run of rows")
-                         .arg(from).arg(to).arg(file);
+                         .arg(run.from).arg(run.to).arg(run.file);
             return false;
         }
-        if (rows->size() + qint64(to) - from >= MaxListedRows) {
-            *error = QStringLiteral("the runs of rows list more rows than a study holds");
-            return false;
-        }
-        for (int row = from; row <= to; ++row)
-            rows->append(RowIdentity{file, row});
+        runs->append(run);
     }
     return true;
 }
@@ -189,7 +173,13 @@ CleaningStep CleaningStep::OnRows(Kind kind, const QVector<RowIdentity> &rows)
 {
     CleaningStep step;
     step.kind = kind;
-    step.rows = rows;
+    for (const RowIdentity &row : rows) {
+        if (!step.rows.isEmpty() && step.rows.last().file == row.file
+            && step.rows.last().to + 1 == row.row)
+            ++step.rows.last().to;
+        else
+            step.rows.append(RowRun{row.file, row.row, row.row});
+    }
     return step;
 }
 

@@ -21,6 +21,21 @@ struct RowIdentity
     }
 };
 
+// Consecutive rows of one file, `from` to `to` (both included), as a step
+// keeps and writes the rows it names: a selection of thousands of rows stays
+// a few runs, and reading a steps file costs what the file holds.
+struct RowRun
+{
+    QString file;
+    int from = 0;
+    int to = 0;
+
+    bool operator==(const RowRun &other) const
+    {
+        return from == other.from && to == other.to && file == other.file;
+    }
+};
+
 // One command that changed a document's flags or hidden rows, with
 // everything it needs to run again: DataFile::Apply runs it for every front
 // end and records it.
@@ -38,7 +53,7 @@ struct CleaningStep
     Kind kind = ShowAll;
     FlagRule rule;
     bool flagValue = true;
-    QVector<RowIdentity> rows;
+    QVector<RowRun> rows; // in the order the command met them
 
     static CleaningStep Rule(const FlagRule &rule, bool flagValue);
     static CleaningStep Simple(Kind kind);

@@ -82,8 +82,6 @@ public:
     // The files whose rows this document holds, with their row counts.
     QVector<StepsFile::RowsOfFile> FilesHeld() const;
     RowIdentity IdentityOfRow(int allRow) const;
-    // The row of the row store, or -1 when the document holds no such row.
-    int RowOfIdentity(const RowIdentity &identity) const;
     QVector<RowIdentity> IdentitiesOfShownRows(const QVector<int> &shownRows) const;
 
     // Writes the merged file; false when the stream reports a failure.
@@ -125,7 +123,7 @@ private:
     void TakeOverSteps(const DataFile &other, int firstRow);
     void HideRowsByFlag(bool flagged);
     // The shown rows of the given identities that are shown, in their order.
-    QVector<int> ShownRowsOf(const QVector<RowIdentity> &rows) const;
+    QVector<int> ShownRowsOf(const QVector<RowRun> &rows) const;
 
     bool m_oldLayout = false;
     QString m_path;

@@ -103,15 +103,6 @@ RowIdentity DataFile::IdentityOfRow(int allRow) const
     return RowIdentity{source->file, allRow - source->firstRow + 1};
 }
 
-int DataFile::RowOfIdentity(const RowIdentity &identity) const
-{
-    for (const SourceRows &source : m_sourceRows) {
-        if (source.file == identity.file && identity.row >= 1 && identity.row <= source.rowCount)
-            return source.firstRow + identity.row - 1;
-    }
-    return -1;
-}
-
 QVector<RowIdentity> DataFile::IdentitiesOfShownRows(const QVector<int> &shownRows) const
 {
     const QVector<int> &shownToAll = m_mainModel.ShownToAll();
@@ -123,7 +114,7 @@ QVector<RowIdentity> DataFile::IdentitiesOfShownRows(const QVector<int> &shownRo
     return identities;
 }
 
-QVector<int> DataFile::ShownRowsOf(const QVector<RowIdentity> &rows) const
+QVector<int> DataFile::ShownRowsOf(const QVector<RowRun> &rows) const
 {
     const QVector<int> &shownToAll = m_mainModel.ShownToAll();
     // With nothing hidden a row of the store is its shown row.
@@ -138,15 +129,15 @@ QVector<int> DataFile::ShownRowsOf(const QVector<RowIdentity> &rows) const
     for (auto source = m_sourceRows.crbegin(); source != m_sourceRows.crend(); ++source)
         sourceNamed.insert(source->file, *source);
     QVector<int> shown;
-    shown.reserve(rows.size());
-    for (const RowIdentity &identity : rows) {
-        const SourceRows source = sourceNamed.value(identity.file);
-        const int row = identity.row >= 1 && identity.row <= source.rowCount
-                            ? source.firstRow + identity.row - 1
-                            : -1;
-        const int shownRow = row < 0 || shownOf.isEmpty() ? row : shownOf[row];
-        if (shownRow >= 0)
-            shown.append(shownRow);
+    for (const RowRun &run : rows) {
+        const SourceRows source = sourceNamed.value(run.file);
+        const int last = qMin(run.to, source.rowCount);
+        for (int row = qMax(run.from, 1); row <= last; ++row) {
+            const int stored = source.firstRow + row - 1;
+            const int shownRow = shownOf.isEmpty() ? stored : shownOf[stored];
+            if (shownRow >= 0)
+                shown.append(shownRow);
+        }
     }
     return shown;
 }

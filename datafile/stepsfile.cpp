@@ -142,23 +142,23 @@ bool StepsFile::RowsFit(const QVector<CleaningStep> &steps, const QVector<RowsOf
         ++timesHeld[file.file];
     }
     for (const CleaningStep &step : steps) {
-        for (const RowIdentity &row : step.rows) {
-            if (!rowsOf.contains(row.file)) {
+        for (const RowRun &run : step.rows) {
+            if (!rowsOf.contains(run.file)) {
                 *error = QStringLiteral("the steps name rows of %1, which is not among the files")
-                             .arg(row.file);
+                             .arg(run.file);
                 return false;
             }
-            if (timesHeld.value(row.file) > 1) {
+            if (timesHeld.value(run.file) > 1) {
                 *error = QStringLiteral("the steps name rows of %1, a name that several of the "
                                         "files share")
-                             .arg(row.file);
+                             .arg(run.file);
                 return false;
             }
-            if (row.row > rowsOf.value(row.file)) {
+            if (run.to > rowsOf.value(run.file)) {
                 *error = QStringLiteral("the steps name row %1 of %2, which has %3 rows")
-                             .arg(row.row)
-                             .arg(row.file)
-                             .arg(rowsOf.value(row.file));
+                             .arg(run.to)
+                             .arg(run.file)
+                             .arg(rowsOf.value(run.file));
                 return false;
             }
         }

@@ -79,13 +79,15 @@ private Q_SLOTS:
         QTest::newRow("fractional deviations")
             << QByteArray("{\"step\": \"flag-rule\", \"rule\": \"deviation\", \"bands\": [], \"sds\": 1.5, \"flag\": true}")
             << "\"sds\" must be a whole number";
+        QTest::newRow("number beyond any integer")
+            << QByteArray("{\"step\": \"flag-rule\", \"rule\": \"range\", \"from\": 1e300, \"to\": 2, \"flag\": true}")
+            << "\"from\" must be a whole number";
         QTest::newRow("run without a file") << QByteArray("{\"step\": \"hide-rows\", \"rows\": [{\"from\": 1, \"to\": 1}]}")
                                             << "a run of rows names no \"file\"";
         QTest::newRow("row zero") << QByteArray("{\"step\": \"hide-rows\", \"rows\": [{\"file\": \"a\", \"from\": 0, \"to\": 1}]}")
                                   << "the rows 0 to 1 of a are no run of rows";
-        QTest::newRow("run beyond any study")
-            << QByteArray("{\"step\": \"toggle-flags\", \"rows\": [{\"file\": \"a\", \"from\": 1, \"to\": 2000000000}]}")
-            << "the runs of rows list more rows than a study holds";
+        QTest::newRow("run backwards") << QByteArray("{\"step\": \"hide-rows\", \"rows\": [{\"file\": \"a\", \"from\": 5, \"to\": 4}]}")
+                                       << "the rows 5 to 4 of a are no run of rows";
     }
 
     void damagedStepsAreRefused()
@@ -125,8 +127,6 @@ private Q_SLOTS:
         QCOMPARE(combined.IdentityOfRow(3), (RowIdentity{"b.txt", 1}));
         QCOMPARE(combined.IdentityOfRow(6), (RowIdentity{"b.txt", 4}));
         QCOMPARE(combined.IdentityOfRow(7), RowIdentity());
-        QCOMPARE(combined.RowOfIdentity({"b.txt", 2}), 4);
-        QCOMPARE(combined.RowOfIdentity({"b.txt", 5}), -1);
 
         combined.Apply(CleaningStep::OnRows(CleaningStep::HideRows, {{"a.txt", 2}, {"b.txt", 1}}));
         // Shown rows now: a1 a3 b2 b3 b4.

@@ -5,7 +5,7 @@
 # failing input is kept under <build>/findings/<target>/.
 #   TABULO_FUZZ_BUILD_DIR  build folder (build-fuzz)
 #   TABULO_FUZZ_SECONDS    seconds per target (60)
-#   TABULO_FUZZ_TARGETS    targets to run (datafile unzip cloudanswer)
+#   TABULO_FUZZ_TARGETS    targets to run (datafile unzip cloudanswer steps)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --test
@@ -20,7 +20,7 @@ asan=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 status=0
-for target in ${TABULO_FUZZ_TARGETS:-datafile unzip cloudanswer}; do
+for target in ${TABULO_FUZZ_TARGETS:-datafile unzip cloudanswer steps}; do
   # New inputs go to a working corpus in the build folder, never into the
   # committed seeds.
   work="$build/fuzz-corpus/$target"
@@ -30,7 +30,7 @@ for target in ${TABULO_FUZZ_TARGETS:-datafile unzip cloudanswer}; do
   # The toolkit's JSON leak (tools/lsan.supp) is recognised only with full
   # stacks, which cost too much speed for the other targets.
   export ASAN_OPTIONS=$asan
-  [ "$target" = cloudanswer ] && ASAN_OPTIONS=$asan:fast_unwind_on_malloc=0
+  case $target in cloudanswer|steps) ASAN_OPTIONS=$asan:fast_unwind_on_malloc=0 ;; esac
   if "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$findings/" "$work" "tests/fuzz/corpus/$target" \
       >"$log" 2>&1; then
