@@ -194,8 +194,10 @@ Progress::Progress(bool quiet) : shown(!quiet && isatty(STDERR_FILENO))
 
 void Progress::Reading(int done, int total, qint64 bytes, qint64 milliseconds)
 {
-    if (!shown)
+    // Redrawn a few times a second, not once per file.
+    if (!shown || (done < total && milliseconds - lastDrawn < 100))
         return;
+    lastDrawn = milliseconds;
     const double rate = milliseconds > 0 ? double(bytes) / 1e6 / (double(milliseconds) / 1000) : 0;
     std::fprintf(stderr, "\rreading %d/%d files, %.1f MB/s ", done, total, rate);
     std::fflush(stderr);

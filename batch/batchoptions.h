@@ -50,6 +50,7 @@ public:
 
 private:
     bool shown;
+    qint64 lastDrawn = -1000;
 };
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "datafile/datafile.h"
 #include "datafile/study.h"
+#include "datafile/validation.h"
 #include "summary/sectionmodel.h"
 #include "summary/summarytexts.h"
 
@@ -146,9 +147,12 @@ int Validate()
     if (error.failed())
         return Fail(error);
     const QStringList refusals = Study::Refusals(paths);
+    if (refusals.isEmpty())
+        return ExitOk;
     for (const QString &refusal : refusals)
         std::fprintf(stderr, "%s\n", qPrintable(refusal));
-    return refusals.isEmpty() ? ExitOk : ExitRefused;
+    std::fprintf(stderr, "%s\n", qPrintable(RefusalMessage(paths.size())));
+    return ExitRefused;
 }
 
 // The summary tab of one document, as chosen by --section and --show.

@@ -175,17 +175,19 @@ bool IsDataFile(const QString &path, QString *reason)
     return TitlesPass(t1, t2, firstTitleLine, reason);
 }
 
+QString RefusalMessage(int fileCount)
+{
+    return fileCount == 1
+               ? QStringLiteral("This file cannot be read. Please select a Quorvex data file.")
+               : QStringLiteral("One of these files cannot be read. Please select Quorvex data files.");
+}
+
 bool ValidateDataFiles(const QStringList &file_paths)
 {
     for (const QString &path : file_paths) {
         if (IsDataFile(path))
             continue;
-        UserPrompts().Information(
-            nullptr, QStringLiteral("Tabulo"),
-            file_paths.size() == 1
-                ? QStringLiteral("This file cannot be read. Please select a Quorvex data file.")
-                : QStringLiteral(
-                    "One of these files cannot be read. Please select Quorvex data files."));
+        UserPrompts().Information(nullptr, QStringLiteral("Tabulo"), RefusalMessage(file_paths.size()));
         return false;
     }
     return true;

@@ -8,6 +8,9 @@
 // otherwise `reason` (when given) says which line fails and what it lacks.
 bool IsDataFile(const QString &path, QString *reason = nullptr);
 
+// The refusal of a choice of `fileCount` files when one is no data file.
+QString RefusalMessage(int fileCount);
+
 // Checks every chosen file before any is opened; on the first failure shows
 // the refusal (singular or plural) and returns false.
 bool ValidateDataFiles(const QStringList &file_paths);

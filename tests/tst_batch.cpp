@@ -31,12 +31,18 @@ struct Run
     QString err;
 };
 
-// Runs the program with no environment at all: no display, no settings.
+// Runs the program with no environment but the sanitizers' options (for
+// the sanitizer build): no display, no settings, no locale.
 Run RunBatch(const QStringList &arguments, const QString &folder = QString(),
              const QByteArray &input = QByteArray())
 {
     QProcess process;
-    process.setProcessEnvironment(QProcessEnvironment());
+    const QProcessEnvironment outer = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
+    for (const QString &name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (outer.contains(name))
+            environment.insert(name, outer.value(name));
+    process.setProcessEnvironment(environment);
     if (!folder.isEmpty())
         process.setWorkingDirectory(folder);
     process.start(QStringLiteral(TABULO_BATCH_PROGRAM), arguments);
@@ -128,6 +134,9 @@ void BatchTest::commands_data()
         << none;
     QTest::newRow("validate a missing file") << QStringList{"validate", "gone.txt"} << 1
                                              << "gone.txt: cannot be opened" << none;
+    QTest::newRow("validate ends with the window's refusal")
+        << QStringList{"validate", "A.txt", "foreign.txt"} << 1
+        << "\nOne of these files cannot be read. Please select Quorvex data files.\n" << none;
     QTest::newRow("no command") << QStringList{} << 64 << "tabulo-batch: no command given" << none;
     QTest::newRow("unknown command") << QStringList{"sort", "A.txt"} << 64
                                      << "tabulo-batch: unknown command sort" << none;
