@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
 
 namespace {
 
@@ -40,17 +41,12 @@ MainWindow::MainWindow()
     mergeDialog = new MergeDialog(this);
     aboutDialog = new QDialog(this, Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    // Both settings stores are found through these names.
-    QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tabulo"));
-
     ui->setupUi(this);
     SetUpViews();
 
     aboutUi = new Ui::AboutDialog;
     aboutUi->setupUi(aboutDialog);
-    aboutUi->label_2->setText(aboutUi->label_2->text().replace(
-        QStringLiteral("https://www.tavrin.example/"), AppConfig::WebsiteAddress()));
+    ShowWebsiteLink();
     aboutDialog->setFixedSize(aboutDialog->minimumSizeHint().expandedTo(aboutDialog->minimumSize()));
 
     setAcceptDrops(true);
@@ -70,6 +66,11 @@ MainWindow::MainWindow()
             SLOT(CheckToSort(int)));
     connect(ui->rawDataView, SIGNAL(clicked(QModelIndex)), this, SLOT(CancelSortPrep()));
     connect(ui->btn_connect_to_cloud, SIGNAL(clicked()), this, SLOT(CloudLogin()));
+    // Enter in either field signs in, as Connect is the page's default button.
+    connect(ui->edit_subscriber_email, SIGNAL(returnPressed()), ui->btn_connect_to_cloud,
+            SLOT(click()));
+    connect(ui->edit_subscriber_pwd, SIGNAL(returnPressed()), ui->btn_connect_to_cloud,
+            SLOT(click()));
     connect(ui->btn_select_xpt, SIGNAL(clicked()), this, SLOT(OpenCloudFiles()));
     connect(ui->btn_export, SIGNAL(clicked()), this, SLOT(ExportDataZip()));
     connect(ui->list_of_cloud_experiments, SIGNAL(currentRowChanged(int)), this,
@@ -100,6 +101,12 @@ MainWindow::MainWindow()
     RestoreSettings();
     ui->edit_subscriber_email->setText(RememberedSignIn::Email());
     ui->edit_subscriber_pwd->setText(RememberedSignIn::Password());
+}
+
+MainWindow::ApplicationNames::ApplicationNames()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tabulo"));
 }
 
 MainWindow::~MainWindow()
@@ -173,7 +180,13 @@ void MainWindow::RestoreSettings()
     QSettings settings(QStringLiteral("Tavrin"), QStringLiteral("Tabulo"));
     settings.beginGroup(QStringLiteral("MainWindow"));
     resize(settings.value(QStringLiteral("size"), size()).toSize());
-    move(settings.value(QStringLiteral("pos"), pos()).toPoint());
+    if (settings.contains(QStringLiteral("pos"))) {
+        move(settings.value(QStringLiteral("pos")).toPoint());
+    } else {
+        // A first start opens in the middle of the screen.
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), available).topLeft());
+    }
     lastDir = settings.value(QStringLiteral("dir"), QString()).toString();
     settings.endGroup();
 
@@ -308,6 +321,26 @@ int MainWindow::NextHeaderSection(const QModelIndexList &sections, Qt::Orientati
     if (key == forward)
         return moving + 1;
     return moving;
+}
+
+void MainWindow::ShowWebsiteLink()
+{
+    // The form's link stands for the configured address: its target and the
+    // text shown, which is the address without scheme and closing slash.
+    const QString address = AppConfig::WebsiteAddress();
+    QString shown = address;
+    for (const QString &scheme : {QStringLiteral("https://"), QStringLiteral("http://")}) {
+        if (shown.startsWith(scheme, Qt::CaseInsensitive))
+            shown.remove(0, scheme.size());
+    }
+    if (shown.endsWith(QLatin1Char('/')))
+        shown.chop(1);
+    QString text = aboutUi->label_2->text();
+    text.replace(QStringLiteral(">www.tavrin.example<"),
+                 QLatin1Char('>') + shown.toHtmlEscaped() + QLatin1Char('<'));
+    text.replace(QStringLiteral("\"https://www.tavrin.example/\""),
+                 QLatin1Char('"') + address.toHtmlEscaped() + QLatin1Char('"'));
+    aboutUi->label_2->setText(text);
 }
 
 void MainWindow::OpenAboutDialog()

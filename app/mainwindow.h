@@ -105,16 +105,23 @@ private:
     void SetUpViews();
     void RestoreSettings();
     void SaveSettings();
+    void ShowWebsiteLink();
     void HeaderKeyPress(QTableView *view, QKeyEvent *event);
     int NextHeaderSection(const QModelIndexList &sections, Qt::Orientation axis,
                           QTableView *view, QKeyEvent *event);
 
     // File list and focus.
     bool IsAlreadyOpen(const QStringList &paths);
+    // The paths of the opened files (not of a combined document).
+    QStringList OpenPaths() const;
     void AddFileNamesToLists(const QStringList &paths);
     void CreateDataFiles(const QStringList &paths);
     void SetFileActionsEnabled(bool enabled);
     void ShowNoFileState();
+    // Hides exactly the given columns of the raw-data table.
+    void ShowHiddenColumns(const QVector<int> &hidden);
+    // Makes `row` the current and only selected row of both file lists.
+    void MakeRowCurrent(int row);
     void RemoveCombinedDataFile();
     // Breaks the focused document's connections and drops a combined one.
     void ReleaseFocusedFile();
@@ -136,6 +143,8 @@ private:
     // Cloud panel.
     void DownloadAndUnzip(qint32 code, quint32 expected);
     void CloseAllFiles();
+    // Why an experiment's data files are not at hand, for a message.
+    QString ArchiveProblem(const QString &experimentName) const;
     void ListenToFileList(QListWidget *list);
 
     // Sorting and selection helpers.
@@ -146,6 +155,12 @@ private:
     QVector<int> SelectedViewRows() const;
     QVector<int> SelectedShownRows();
 
+    // The first member, so that the names are set before any other member is
+    // built: both settings stores are found through them.
+    struct ApplicationNames
+    {
+        ApplicationNames();
+    } applicationNames;
     Ui::MainWindow *ui;
     MainModel *placeholderModel = nullptr;
     std::vector<DataFile *> files;

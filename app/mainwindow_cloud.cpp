@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -121,8 +122,25 @@ void MainWindow::OpenCloudFiles()
     QStringList paths;
     for (const QString &name : data.entryList(QDir::Files, QDir::NoSort))
         paths.append(data.absoluteFilePath(name));
+    if (paths.isEmpty()) {
+        // Nothing to open: say why and offer the experiment list again,
+        // rather than ask for local files.
+        UserPrompts().Information(nullptr, tr("Tabulo"), ArchiveProblem(experiment.name));
+        ui->stack_cloud->setCurrentIndex(ChooserPage);
+        ui->stack_local_or_cloud_info->setCurrentIndex(CloudLogoPage);
+        return;
+    }
     OpenFiles(paths);
     cloudFilesShown = true;
+}
+
+QString MainWindow::ArchiveProblem(const QString &experimentName) const
+{
+    if (cloudClient.lastRequestFailed())
+        return tr("The data files of \"%1\" could not be downloaded: %2")
+            .arg(experimentName, cloudClient.lastError());
+    return tr("The result archive of \"%1\" holds no data files that could be unpacked.")
+        .arg(experimentName);
 }
 
 void MainWindow::DownloadAndUnzip(qint32 code, quint32 expected)
@@ -149,26 +167,48 @@ void MainWindow::ExportDataZip()
         UserPrompts().Information(nullptr, tr("Tabulo"), tr("No data files to export!"));
         return;
     }
-    const QString target = UserPrompts().SaveFileName(this, tr("Export Data Files"),
-                                                      experiment.name, tr("Zip (*.zip)"));
+    QString target = UserPrompts().SaveFileName(this, tr("Export Data Files"), experiment.name,
+                                                tr("Zip (*.zip)"));
     if (target.isEmpty())
         return;
-    QFile source(CloudClient::ArchiveFile(experiment.code));
-    if (!source.exists() || !source.open(QIODevice::ReadOnly))
-        return;
-    // Written through a save file, so that an existing target is replaced
-    // only by a complete copy.
-    QSaveFile copy(target);
-    if (!copy.open(QIODevice::WriteOnly))
-        return;
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 16);
-        if (chunk.isEmpty() || copy.write(chunk) != chunk.size()) {
-            copy.cancelWriting();
+    if (QFileInfo(target).suffix().isEmpty()) {
+        target += QStringLiteral(".zip");
+        // The dialog asked about the name as typed, not about this one.
+        if (QFileInfo::exists(target)) {
+            UserPrompts().Information(
+                nullptr, tr("Tabulo"),
+                tr("%1 exists already. Choose it by its full name to replace it.").arg(target));
             return;
         }
     }
-    copy.commit();
+    // An experiment not viewed yet has no archive here: fetch it as View Data would.
+    QFile source(CloudClient::ArchiveFile(experiment.code));
+    if (!source.exists()) {
+        ui->stack_xpt_info->setCurrentIndex(FetchingPage);
+        QCoreApplication::processEvents();
+        cloudClient.DownloadResult(experiment.code);
+        UpdateCloudParticipantsInfo(row);
+    }
+    if (!source.exists()) {
+        UserPrompts().Information(nullptr, tr("Tabulo"), ArchiveProblem(experiment.name));
+        return;
+    }
+    // Written through a save file, so that an existing target is replaced
+    // only by a complete copy.
+    QSaveFile copy(target);
+    bool copied = source.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly);
+    while (copied && !source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 16);
+        copied = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
+    }
+    if (copied && copy.commit())
+        return;
+    copy.cancelWriting();
+    const QString reason = source.error() != QFileDevice::NoError ? source.errorString()
+                                                                  : copy.errorString();
+    UserPrompts().Information(nullptr, tr("Tabulo"),
+                              tr("The data files could not be exported to %1: %2")
+                                  .arg(target, reason));
 }
 
 void MainWindow::BackToCloudExpList()
@@ -237,8 +277,9 @@ void MainWindow::CloseAllFiles()
     ui->list_cloud_filenames->clear();
     ui->fileNamesList->clear();
     removingFiles = false;
-    // The tables fall back to the blank grid before the documents go.
-    ShowModel(ui->rawDataView, placeholderModel);
+    // The window shows what it shows after the last file is removed, before
+    // the documents go.
+    ShowNoFileState();
     ShowModel(ui->sectionDataView, nullptr);
     for (DataFile *file : files)
         delete file;

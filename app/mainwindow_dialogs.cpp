@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 
 #include "datafile/datafile.h"
+#include "datafile/mergedfile.h"
 #include "datafile/prompts.h"
 #include "dialogs/flagspecialdialog.h"
 #include "dialogs/mergedialog.h"
@@ -10,7 +11,6 @@
 #include "rawtable/mainmodel.h"
 #include "summary/formatnumber.h"
 #include "ui_mainwindow.h"
-
 
 void MainWindow::OpenRowColorsDialog()
 {
@@ -58,13 +58,18 @@ void MainWindow::OutputMergedData()
     const DataFile *file = FocusedFile();
     if (!file)
         return;
+    const QString refusal = MergeTargetRefusal(name, OpenPaths());
+    if (!refusal.isEmpty()) {
+        UserPrompts().Information(nullptr, tr("Tavrin Tabulo"), refusal);
+        return;
+    }
 
-    QString error;
-    if (!file->WriteMergedFile(name, mergeDialog->RowSelection(), mergeDialog->IncludeHidden(),
-                               mergeDialog->Transpose(), &error)) {
+    QString reason;
+    if (!WriteMergedFile(*file, name, mergeDialog->RowSelection(), mergeDialog->IncludeHidden(),
+                         mergeDialog->Transpose(), &reason)) {
         UserPrompts().Information(nullptr, tr("Tavrin Tabulo"),
                                   tr("The merged file could not be written to %1: %2")
-                                      .arg(name, error));
+                                      .arg(name, reason));
         return;
     }
     UserPrompts().Information(nullptr, tr("Tavrin Tabulo"),

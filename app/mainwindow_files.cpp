@@ -4,6 +4,7 @@
 
 #include "app/appconfig.h"
 #include "datafile/datafile.h"
+#include "datafile/filepaths.h"
 #include "datafile/prompts.h"
 #include "datafile/validation.h"
 #include "dialogs/flagspecialdialog.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -50,6 +52,8 @@ bool MainWindow::OpenFiles(QStringList file_paths)
     }
     if (file_paths.isEmpty())
         return true;
+    // One document per file, however often and by whatever paths it was chosen.
+    file_paths = DistinctFiles(file_paths);
     if (!ValidateDataFiles(file_paths))
         return false;
     if (IsAlreadyOpen(file_paths))
@@ -65,8 +69,7 @@ bool MainWindow::OpenFiles(QStringList file_paths)
 
     ui->fileNamesList->clearSelection();
     ui->list_cloud_filenames->clearSelection();
-    ui->fileNamesList->setCurrentRow(first);
-    ui->list_cloud_filenames->setCurrentRow(first);
+    MakeRowCurrent(first);
     if (ui->tabWidget->currentIndex() == 1)
         TabsSetActionsEnabled(1);
     return true;
@@ -74,17 +77,28 @@ bool MainWindow::OpenFiles(QStringList file_paths)
 
 bool MainWindow::IsAlreadyOpen(const QStringList &paths)
 {
+    QSet<QString> open;
+    for (const QString &path : OpenPaths())
+        open.insert(CanonicalPath(path));
     for (const QString &path : paths) {
-        for (const DataFile *file : files) {
-            if (file->path() == path) {
-                UserPrompts().Information(
-                    nullptr, tr("Tavrin Tabulo"),
-                    tr("One of the files that you have selected has already been opened."));
-                return true;
-            }
+        if (open.contains(CanonicalPath(path))) {
+            UserPrompts().Information(
+                nullptr, tr("Tavrin Tabulo"),
+                tr("One of the files that you have selected has already been opened."));
+            return true;
         }
     }
     return false;
+}
+
+QStringList MainWindow::OpenPaths() const
+{
+    QStringList paths;
+    for (const DataFile *file : files) {
+        if (!file->path().isEmpty())
+            paths.append(file->path());
+    }
+    return paths;
 }
 
 void MainWindow::AddFileNamesToLists(const QStringList &paths)
@@ -132,6 +146,28 @@ void MainWindow::ShowNoFileState()
         }
     }
     ShowModel(ui->rawDataView, placeholderModel);
+    ShowHiddenColumns({});
+}
+
+void MainWindow::ShowHiddenColumns(const QVector<int> &hidden)
+{
+    // The header keeps hidden sections across models; each model gets its own.
+    const int count = ui->rawDataView->model()->columnCount();
+    QVector<bool> marked(count, false);
+    for (int column : hidden)
+        if (column >= 0 && column < count)
+            marked[column] = true;
+    for (int column = 0; column < count; ++column)
+        ui->rawDataView->setColumnHidden(column, marked[column]);
+}
+
+void MainWindow::MakeRowCurrent(int row)
+{
+    // The shown list first: the focus follows its selection, whichever of
+    // the two lists is connected.
+    QListWidget *shown = ShownFileList();
+    shown->setCurrentRow(row);
+    (shown == ui->fileNamesList ? ui->list_cloud_filenames : ui->fileNamesList)->setCurrentRow(row);
 }
 
 void MainWindow::RemoveCombinedDataFile()
@@ -147,6 +183,14 @@ void MainWindow::RemoveCombinedDataFile()
 
 void MainWindow::ReleaseFocusedFile()
 {
+    DataFile *file = FocusedFile();
+    if (file && ui->rawDataView->model() == file->mainProxy()) {
+        QVector<int> hidden;
+        for (int column = 0; column < file->mainProxy()->columnCount(); ++column)
+            if (ui->rawDataView->isColumnHidden(column))
+                hidden.append(column);
+        file->setHiddenColumns(hidden);
+    }
     if (fileSignalsConnected)
         DisconnectFocusedFile();
     if (combinedFileOpen)
@@ -155,22 +199,24 @@ void MainWindow::ReleaseFocusedFile()
 
 void MainWindow::RemoveFiles()
 {
-    QList<QListWidgetItem *> selected = ui->fileNamesList->selectedItems();
-    if (selected.isEmpty())
+    // The selection of the list on the tab shown says which files go.
+    QListWidget *list = ShownFileList();
+    QVector<int> rows;
+    for (QListWidgetItem *item : list->selectedItems())
+        rows.append(list->row(item));
+    if (rows.isEmpty())
         return;
     ReleaseFocusedFile();
     focusedFile = -1;
 
     removingFiles = true;
-    std::sort(selected.begin(), selected.end(), [this](QListWidgetItem *a, QListWidgetItem *b) {
-        return ui->fileNamesList->row(a) < ui->fileNamesList->row(b);
-    });
-    const int b = ui->fileNamesList->row(selected.first());
-    for (int i = selected.size() - 1; i >= 0; --i) {
-        const int r = ui->fileNamesList->row(selected.at(i));
+    std::sort(rows.begin(), rows.end());
+    const int b = rows.first();
+    for (int i = rows.size() - 1; i >= 0; --i) {
+        const int r = rows.at(i);
         delete files[r];
         files.erase(files.begin() + r);
-        delete selected.at(i);
+        delete ui->fileNamesList->takeItem(r);
         delete ui->list_cloud_filenames->takeItem(r);
     }
     removingFiles = false;
@@ -180,7 +226,7 @@ void MainWindow::RemoveFiles()
         SetFileActionsEnabled(false);
         return;
     }
-    ui->fileNamesList->setCurrentRow(b == 0 ? 0 : b - 1);
+    MakeRowCurrent(b == 0 ? 0 : b - 1);
 }
 
 void MainWindow::ChangeFileFocus()
@@ -294,6 +340,7 @@ void MainWindow::ShowFocusedFile()
     DataFile *file = FocusedFile();
     ShowModel(ui->rawDataView, file->mainProxy());
     ShowModel(ui->sectionDataView, file->sectionProxy());
+    ShowHiddenColumns(file->hiddenColumns());
     // A new model resets the header's sections; the flag column keeps its width.
     if (file->mainModel()->columnCount() > 0)
         ui->rawDataView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);

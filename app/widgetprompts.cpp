@@ -6,7 +6,11 @@
 
 void WidgetPrompts::Information(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox::information(parent, title, text, QMessageBox::Ok);
+    // Messages quote file names and texts of files and the service, which
+    // are shown as they stand, never read as markup.
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 QStringList WidgetPrompts::OpenFileNames(QWidget *parent, const QString &caption,

@@ -4,6 +4,7 @@
 #include "batchoptions.h"
 
 #include "datafile/datafile.h"
+#include "datafile/mergedfile.h"
 #include "datafile/study.h"
 #include "datafile/validation.h"
 #include "summary/sectionmodel.h"
@@ -286,15 +287,18 @@ int Merge()
     BatchError error;
     if (!Prepare(parser, false, study, steps, paths, &error))
         return Fail(error);
+    const QString refusal = MergeTargetRefusal(target, paths);
+    if (!refusal.isEmpty())
+        return Fail(BatchError{ExitCantCreate, refusal});
     DataFile *document = study.Document();
     steps.ApplyTo(document);
 
     Progress progress(parser.isSet(QStringLiteral("quiet")));
     progress.Writing(target);
     QString reason;
-    const bool written = document->WriteMergedFile(
-        target, MergeRows(rows), parser.isSet(QStringLiteral("include-hidden")),
-        parser.isSet(QStringLiteral("transpose")), &reason);
+    const bool written = WriteMergedFile(*document, target, MergeRows(rows),
+                                         parser.isSet(QStringLiteral("include-hidden")),
+                                         parser.isSet(QStringLiteral("transpose")), &reason);
     progress.Done();
     if (!written)
         return Fail(BatchError{ExitCantCreate, target + QStringLiteral(": ") + reason});

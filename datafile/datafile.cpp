@@ -6,7 +6,6 @@
 
 #include <QFuture>
 #include <QHash>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -336,6 +335,10 @@ void DataFile::PutBackAllRows()
             m_overallSummary.AddRecord(entry);
     m_overallSummary.Finish();
     m_sectionModel.RestoreRemovedTotals();
+    // The proxy does not sort by itself: rows that came back stand at the end
+    // until the sort the header shows is applied again.
+    if (m_mainProxy.sortColumn() >= 0)
+        m_mainProxy.sort(m_mainProxy.sortColumn(), m_mainProxy.sortOrder());
 }
 
 bool DataFile::WriteMergedData(QIODevice *device, MergeRows rowSelection, bool includeHidden,
@@ -351,15 +354,4 @@ bool DataFile::WriteMergedData(QIODevice *device, MergeRows rowSelection, bool i
     m_mainModel.WriteMergedRows(stream, rowSelection, includeHidden, transpose);
     stream.flush();
     return stream.status() == QTextStream::Ok;
-}
-
-bool DataFile::WriteMergedFile(const QString &path, MergeRows rowSelection, bool includeHidden,
-                               bool transpose, QString *error) const
-{
-    QSaveFile target(path);
-    if (target.open(QIODevice::WriteOnly | QIODevice::Text)
-        && WriteMergedData(&target, rowSelection, includeHidden, transpose) && target.commit())
-        return true;
-    *error = target.errorString();
-    return false;
 }

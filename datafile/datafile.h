@@ -87,10 +87,6 @@ public:
     // Writes the merged file; false when the stream reports a failure.
     bool WriteMergedData(QIODevice *device, MergeRows rowSelection, bool includeHidden,
                          bool transpose) const;
-    // Writes the merged file at `path`. The target is replaced only by a
-    // complete file: a failed write leaves an existing file as it was.
-    bool WriteMergedFile(const QString &path, MergeRows rowSelection, bool includeHidden,
-                         bool transpose, QString *error) const;
 
     bool oldLayout() const { return m_oldLayout; }
     const QString &path() const { return m_path; }
@@ -107,6 +103,10 @@ public:
     const SectionModel *sectionModel() const { return &m_sectionModel; }
     ProxyModel *sectionProxy();
     const QVector<SummaryLayout> &summaryLayouts() const { return m_summaryLayouts; }
+    // The raw-data columns the user hid in this document, for when it is
+    // shown again.
+    const QVector<int> &hiddenColumns() const { return m_hiddenColumns; }
+    void setHiddenColumns(const QVector<int> &columns) { m_hiddenColumns = columns; }
 
 private:
     // The rows of the row store that came from one file.
@@ -127,6 +127,7 @@ private:
 
     bool m_oldLayout = false;
     QString m_path;
+    QVector<int> m_hiddenColumns;
     QString m_experimentName;
     QString m_date;
     SummaryRecord m_overallSummary;

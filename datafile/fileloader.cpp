@@ -1,6 +1,7 @@
 #include "datafile/fileloader.h"
 
 #include "datafile/dataformat.h"
+#include "datafile/filepaths.h"
 #include "datafile/linereader.h"
 #include "rawtable/textmemo.h"
 
@@ -108,8 +109,9 @@ public:
 
     void Read(const QString &path)
     {
+        // A file replaced by a pipe or device since validation reads as empty.
         QFile input(path);
-        if (input.open(QIODevice::ReadOnly)) {
+        if (OpenRegularFile(input)) {
             LineReader reader(&input);
             QString titleLine1;
             const bool haveTitleLine1 = ReadHeader(reader, titleLine1);
@@ -224,18 +226,15 @@ private:
         GroupList trials;
         QMap<QString, GroupList> variables;
         QMap<QString, GroupList> codeValues;
-        if (layout.rtColumn >= 0) {
-            for (int column = layout.rtColumn + 1; column < titles.size(); ++column) {
-                const QString &title = titles[column];
-                (title.contains(DataFormat::TrialVariableMark) ? variables : codeValues)[title];
-            }
-        }
         for (int column = 0; column < titles.size(); ++column) {
             const QString &title = titles[column];
             const int kind = ColumnKindOf(title, column, layout.rtColumn);
             if (kind == NotSummarised)
                 continue;
             layout.columns.append({column, kind, title});
+            // A group is entered by a row: a file without rows lists none.
+            if (rows == 0)
+                continue;
             GroupList &groups = kind == BlockName       ? blocks
                                 : kind == TrialName     ? trials
                                 : kind == TrialVariable ? variables[title]

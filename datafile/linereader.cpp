@@ -37,7 +37,11 @@ bool LineReader::Next(QStringView &line)
         if (atEnd) {
             if (position >= text.size())
                 return false;
-            line = QStringView(text).mid(position);
+            // A CR as the very last character is what is left of a CR LF.
+            int length = text.size() - position;
+            if (text.at(text.size() - 1) == QLatin1Char('\r'))
+                --length;
+            line = QStringView(text).mid(position, length);
             position = text.size();
             return true;
         }

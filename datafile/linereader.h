@@ -11,8 +11,9 @@ class QTextDecoder;
 
 // Reads the lines of a data file from a device, a chunk at a time. The text
 // is decoded with the system's 8-bit codec unless a byte-order mark selects
-// UTF-8, UTF-16 or UTF-32; LF or CR LF ends a line and is not part of it; the
-// terminator of the last line gives no extra line.
+// UTF-8, UTF-16 or UTF-32; LF or CR LF ends a line and is not part of it, and
+// so is a CR at the very end (a CR LF cut short); the terminator of the last
+// line gives no extra line.
 class LineReader
 {
 public:

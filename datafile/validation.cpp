@@ -1,10 +1,12 @@
 #include "datafile/validation.h"
 
 #include "datafile/dataformat.h"
+#include "datafile/filepaths.h"
 #include "datafile/linereader.h"
 #include "datafile/prompts.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <memory>
@@ -38,7 +40,8 @@ bool ContainsAny(const QString &line, const QStringList &parts)
 }
 
 // The lines of one file as validation sees them: a missing line reads as
-// empty text, and a line over the limit spoils the whole reading.
+// empty text, and a line over the limit spoils the whole reading. A file
+// that is no regular file (a pipe, a device) reads as empty.
 class ValidationLines
 {
 public:
@@ -49,7 +52,7 @@ public:
         file.close();
         reader.reset();
         number = 0;
-        if (file.open(QIODevice::ReadOnly))
+        if (OpenRegularFile(file))
             reader.reset(new LineReader(&file, LineLimit));
     }
     // False at the end of the file.
@@ -149,8 +152,14 @@ HeaderScan ScanHeader(ValidationLines &lines)
 bool IsDataFile(const QString &path, QString *reason)
 {
     ValidationLines lines(path);
-    if (!lines.Opened())
+    if (!lines.Opened()) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return Fail(reason, QStringLiteral("no such file"));
+        if (!info.isFile())
+            return Fail(reason, QStringLiteral("not a regular file"));
         return Fail(reason, QStringLiteral("cannot be opened: %1").arg(lines.ErrorString()));
+    }
     const HeaderScan scan = ScanHeader(lines);
     if (scan == HeaderScan::Failed) {
         return Fail(reason, lines.TooLong() ? TooLongReason(lines)

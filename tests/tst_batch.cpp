@@ -4,6 +4,7 @@
 
 #include "app/mainwindow.h"
 #include "datafile/datafile.h"
+#include "datafile/mergedfile.h"
 #include "datafile/study.h"
 #include "dialogs/flagspecialdialog.h"
 #include "dialogs/mergedialog.h"
@@ -133,7 +134,7 @@ void BatchTest::commands_data()
            "Participant, Pressed Or, Error, Reaction"
         << none;
     QTest::newRow("validate a missing file") << QStringList{"validate", "gone.txt"} << 1
-                                             << "gone.txt: cannot be opened" << none;
+                                             << "gone.txt: no such file" << none;
     QTest::newRow("validate ends with the window's refusal")
         << QStringList{"validate", "A.txt", "foreign.txt"} << 1
         << "\nOne of these files cannot be read. Please select Quorvex data files.\n" << none;
@@ -174,6 +175,11 @@ void BatchTest::commands_data()
     QTest::newRow("unwritable target")
         << QStringList{"merge", "-o", "missing/out.txt", "A.txt"} << 73
         << "tabulo-batch: missing/out.txt: " << none;
+    QTest::newRow("target is an input") << QStringList{"merge", "-o", "B.txt", "A.txt", "B.txt"}
+                                        << 73
+                                        << "tabulo-batch: The merged file cannot replace B.txt, which "
+                                           "is one of the open data files."
+                                        << none;
     QTest::newRow("version") << QStringList{"merge", "--version"} << 0 << QString() << none;
 
     QTest::newRow("merge of two files") << QStringList{"merge", "-q", "-o", "out.txt", "A.txt", "B.txt"}
@@ -317,8 +323,8 @@ void BatchTest::replayCases()
     QVERIFY2(study.Read(paths, steps, false, &error), qPrintable(error));
     steps.ApplyTo(study.Document());
     QCOMPARE(study.Document()->steps().size(), steps.steps.size());
-    QVERIFY(study.Document()->WriteMergedFile(output.filePath("library.txt"), UnflaggedOnly, true,
-                                              false, &error));
+    QVERIFY(WriteMergedFile(*study.Document(), output.filePath("library.txt"), UnflaggedOnly, true,
+                            false, &error));
     QCOMPARE(Contents(output.filePath("library.txt")), Contents(folder + "/expected-merged.txt"));
 }
 

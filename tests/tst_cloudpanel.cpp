@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTest>
@@ -146,6 +147,24 @@ void DoubleClick(QListWidget *list, int row)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
 }
 
+// The twelve figures of the General Summary, row by row.
+QStringList GeneralSummary(const Ui::MainWindow &ui)
+{
+    QStringList cells;
+    for (int row = 0; row < ui.generalTable->rowCount(); ++row)
+        for (int column = 0; column < ui.generalTable->columnCount(); ++column)
+            cells << ui.generalTable->item(row, column)->text();
+    return cells;
+}
+
+// What the window shows once no file is open.
+void VerifyNoFileState(const Ui::MainWindow &ui)
+{
+    QCOMPARE(GeneralSummary(ui), QString(12, QLatin1Char('0')).split(QString(), Qt::SkipEmptyParts));
+    QCOMPARE(ui.label_xpt_filename->text(), QStringLiteral("(none)"));
+    QCOMPARE(ui.label_file_and_rows_info->text(), QStringLiteral("No files selected"));
+}
+
 void ActivateRefreshLink(Ui::MainWindow &ui)
 {
     QMetaObject::invokeMethod(ui.label_participants_refresh, "linkActivated",
@@ -175,6 +194,8 @@ private Q_SLOTS:
     void failedSignIn_data();
     void failedSignIn();
     void secondConnectDuringSignInIsIgnored();
+    void enterInTheSignInFormSignsIn_data();
+    void enterInTheSignInFormSignsIn();
     void unreadableAnswerAfterSignIn_data();
     void unreadableAnswerAfterSignIn();
 
@@ -184,6 +205,7 @@ private Q_SLOTS:
     void signInKeepsLocalFilesUntilViewData();
     void localListDrivesFocusOnLocalTab();
     void signOutKeepsFilesAndEdits();
+    void removeOnTheCloudTabRemovesTheSelectedFiles();
 
     void viewDataOpensUnpackedFiles_data();
     void viewDataOpensUnpackedFiles();
@@ -195,8 +217,10 @@ private Q_SLOTS:
     void noDataFilesMessages();
     void exportCopiesArchive_data();
     void exportCopiesArchive();
-    void exportBeforeDownloadWritesNothing_data();
-    void exportBeforeDownloadWritesNothing();
+    void exportBeforeViewDataDownloadsFirst_data();
+    void exportBeforeViewDataDownloadsFirst();
+    void exportWithoutArchiveSaysWhy();
+    void exportKeepsAFileTheDialogDidNotAskAbout();
     void refreshRecounts_data();
     void refreshRecounts();
 
@@ -453,6 +477,29 @@ void CloudPanelTest::secondConnectDuringSignInIsIgnored()
     QVERIFY(connectButton->isEnabled());
 }
 
+void CloudPanelTest::enterInTheSignInFormSignsIn_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("e-mail field") << "edit_subscriber_email";
+    QTest::newRow("password field") << "edit_subscriber_pwd";
+}
+
+void CloudPanelTest::enterInTheSignInFormSignsIn()
+{
+    QFETCH(QString, field);
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    ui.tab_cloud_or_local_files->setCurrentIndex(0);
+    ui.edit_subscriber_email->setText(Email);
+    ui.edit_subscriber_pwd->setText(Password);
+    auto *edit = fixture.window().findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_options"));
+    QCOMPARE(standIn.Count(QStringLiteral("user/v1/login")), 1);
+}
+
 void CloudPanelTest::unreadableAnswerAfterSignIn_data()
 {
     QTest::addColumn<QString>("route");
@@ -507,6 +554,7 @@ void CloudPanelTest::localTabClosesCloudFiles()
     QCOMPARE(ui.rawDataView->model(),
              static_cast<QAbstractItemModel *>(fixture.window().PlaceholderModel()));
     QVERIFY(!ui.actionRemove_Selected_Files->isEnabled());
+    VerifyNoFileState(ui);
     // The unpacked files stay on disk for the next View Data.
     QCOMPARE(Sorted(QDir(ExperimentData(3)).entryList(QDir::Files)), StroopFiles);
 }
@@ -547,6 +595,7 @@ void CloudPanelTest::cloudTabWhileSignedInClosesFiles()
     QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_options"));
     QCOMPARE(Page(ui.stack_local_or_cloud_info), QStringLiteral("page_quorvex_cloud_logo"));
     QVERIFY(QFile::exists(fixture.files.Path(QStringLiteral("local1.txt"))));
+    VerifyNoFileState(ui);
 }
 
 void CloudPanelTest::signInKeepsLocalFilesUntilViewData()
@@ -607,6 +656,37 @@ void CloudPanelTest::signOutKeepsFilesAndEdits()
     ui.tab_cloud_or_local_files->setCurrentIndex(0);
     QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_login"));
     QCOMPARE(FileNames(fixture.window()), QStringList({"local1.txt"}));
+}
+
+// Remove acts on the list of the tab shown: here the cloud list.
+void CloudPanelTest::removeOnTheCloudTabRemovesTheSelectedFiles()
+{
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    ViewData(fixture, 3);
+    const QStringList shown = Names(ui.list_cloud_filenames);
+    QCOMPARE(shown.size(), 3);
+    ui.list_cloud_filenames->clearSelection();
+    ui.list_cloud_filenames->item(1)->setSelected(true);
+    ui.list_cloud_filenames->item(2)->setSelected(true);
+    QCOMPARE(ui.label_file_and_rows_info->text().left(7), QStringLiteral("2 files"));
+
+    ui.actionRemove_Selected_Files->trigger();
+    QCOMPARE(FileNames(fixture.window()), shown.mid(0, 1));
+    QCOMPARE(Names(ui.list_cloud_filenames), shown.mid(0, 1));
+    QCOMPARE(Names(ui.fileNamesList), shown.mid(0, 1));
+    QCOMPARE(fixture.focused(), fixture.window().Files()[0]);
+    QCOMPARE(ui.list_cloud_filenames->currentRow(), 0);
+    QCOMPARE(ui.rawDataView->model(),
+             static_cast<QAbstractItemModel *>(fixture.focused()->mainProxy()));
+    QCOMPARE(ui.label_file_and_rows_info->text(),
+             QStringLiteral("1 file containing %1 rows").arg(fixture.model()->AllRowCount()));
+
+    ui.minusButton->click();
+    QVERIFY(fixture.window().Files().empty());
+    QCOMPARE(ui.list_cloud_filenames->count(), 0);
+    QVERIFY(!ui.actionRemove_Selected_Files->isEnabled());
+    VerifyNoFileState(ui);
 }
 
 void CloudPanelTest::viewDataOpensUnpackedFiles_data()
@@ -715,10 +795,23 @@ void CloudPanelTest::viewDataWithoutUsableArchive()
     QVERIFY(fixture.window().Files().empty());
     QCOMPARE(ui.list_cloud_filenames->count(), 0);
     QCOMPARE(QDir(ExperimentData(code)).entryList(QDir::Files), QStringList());
-    // An empty list of files to open asks for local files, as the Open command does.
-    QCOMPARE(fixture.prompts.asked.size(), 1);
-    QVERIFY(fixture.prompts.asked.first().startsWith(QStringLiteral("Select Files to Add|")));
-    QVERIFY(fixture.prompts.messages.isEmpty());
+    // No file dialog: the user is told, and the chooser is offered again.
+    QVERIFY(fixture.prompts.asked.isEmpty());
+    QCOMPARE(fixture.prompts.messages.size(), 1);
+    const QString name = fixture.window().Cloud().experiments().at(
+        ui.list_of_cloud_experiments->currentRow()).name;
+    QVERIFY2(fixture.prompts.messages.first().text.contains(name),
+             qPrintable(fixture.prompts.messages.first().text));
+    QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_options"));
+    QCOMPARE(Page(ui.stack_local_or_cloud_info), QStringLiteral("page_quorvex_cloud_logo"));
+    QVERIFY(ui.list_of_cloud_experiments->isEnabled());
+    QVERIFY(ui.btn_select_xpt->isEnabled());
+
+    // The list still works: another experiment's data open.
+    standIn.Control(QStringLiteral("/__reset"));
+    ChooseExperiment(fixture, 11);
+    ui.btn_select_xpt->click();
+    QCOMPARE(Sorted(FileNames(fixture.window())), QStringList({"F01.txt", "F02.txt", "F03.txt"}));
 }
 
 void CloudPanelTest::noDataFilesMessages_data()
@@ -782,32 +875,76 @@ void CloudPanelTest::exportCopiesArchive()
     QCOMPARE(standIn.Count(QStringLiteral("user/v1/download-result/3")), 1);
 }
 
-void CloudPanelTest::exportBeforeDownloadWritesNothing_data()
+void CloudPanelTest::exportBeforeViewDataDownloadsFirst_data()
 {
-    QTest::addColumn<bool>("targetExists");
-    QTest::newRow("no target yet") << false;
-    QTest::newRow("existing target left alone") << true;
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("name with extension") << "exported.zip" << "exported.zip";
+    QTest::newRow("name without extension gets .zip") << "exported" << "exported.zip";
+    QTest::newRow("other extension kept") << "exported.archive" << "exported.archive";
 }
 
-void CloudPanelTest::exportBeforeDownloadWritesNothing()
+// Export of an experiment not viewed yet downloads its archive first.
+void CloudPanelTest::exportBeforeViewDataDownloadsFirst()
 {
-    QFETCH(bool, targetExists);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
     WindowFixture fixture;
     Ui::MainWindow &ui = fixture.ui();
     SignIn(ui);
     ChooseExperiment(fixture, 3);
+    QVERIFY(!QFile::exists(ArchiveOf(3)));
+
+    QStringList pages;
+    connect(ui.stack_xpt_info, &QStackedWidget::currentChanged, this,
+            [&] { pages << Page(ui.stack_xpt_info); });
+    fixture.prompts.saveAnswers.enqueue(fixture.files.Path(typed));
+    ui.btn_export->click();
+    QCOMPARE(pages, QStringList({"page_fetching", "page_xpt_info"}));
+    QCOMPARE(fixture.prompts.asked.size(), 1);
+    QCOMPARE(standIn.Count(QStringLiteral("user/v1/download-result/3")), 1);
+    const QByteArray archive = ReadAll(ArchiveOf(3));
+    QVERIFY(archive.startsWith("PK"));
+    QCOMPARE(ReadAll(fixture.files.Path(written)), archive);
+    QVERIFY(fixture.prompts.messages.isEmpty());
+    QVERIFY(fixture.window().Files().empty());
+}
+
+void CloudPanelTest::exportWithoutArchiveSaysWhy()
+{
+    standIn.SetParticipants(7, 2); // listed with data, but the service has no archive
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    SignIn(ui);
+    ChooseExperiment(fixture, 7);
     const QString target = fixture.files.Path(QStringLiteral("exported.zip"));
-    if (targetExists)
-        fixture.files.Write(QStringLiteral("exported.zip"), "kept");
+    fixture.files.Write(QStringLiteral("exported.zip"), "kept");
 
     fixture.prompts.saveAnswers.enqueue(target);
     ui.btn_export->click();
-    QCOMPARE(fixture.prompts.asked.size(), 1);
-    QCOMPARE(QFile::exists(target), targetExists);
-    if (targetExists)
-        QCOMPARE(ReadAll(target), QByteArray("kept"));
-    QVERIFY(!QFile::exists(ArchiveOf(3)));
-    QVERIFY(fixture.prompts.messages.isEmpty());
+    QCOMPARE(ReadAll(target), QByteArray("kept"));
+    QCOMPARE(fixture.prompts.messages.size(), 1);
+    QVERIFY2(fixture.prompts.messages.first().text.contains(QStringLiteral("Not started yet")),
+             qPrintable(fixture.prompts.messages.first().text));
+    QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_options"));
+}
+
+// The save dialog confirmed the name as typed; a different file that the
+// added ".zip" would hit is not replaced unasked.
+void CloudPanelTest::exportKeepsAFileTheDialogDidNotAskAbout()
+{
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    SignIn(ui);
+    ChooseExperiment(fixture, 3);
+    const QString existing = fixture.files.Write(QStringLiteral("results.zip"), "kept");
+
+    fixture.prompts.saveAnswers.enqueue(fixture.files.Path(QStringLiteral("results")));
+    ui.btn_export->click();
+    QCOMPARE(ReadAll(existing), QByteArray("kept"));
+    QCOMPARE(fixture.prompts.messages.size(), 1);
+    QVERIFY(fixture.prompts.messages.first().text.startsWith(existing));
+    QCOMPARE(standIn.Count(QStringLiteral("user/v1/download-result/3")), 0);
 }
 
 void CloudPanelTest::refreshRecounts_data()

@@ -84,6 +84,9 @@ private Q_SLOTS:
     void selfCorrectCountsAsCorrectForBlocksOnly();
     void emptyLineIsSummarisedAsNoName();
     void summaryKinds();
+    void fileWithoutRowsHasNoGroups();
+    void responseTypes_data();
+    void responseTypes();
     void reactionTimesAreTruncated_data();
     void reactionTimesAreTruncated();
     void withoutCodeOrTimeColumns_data();
@@ -266,6 +269,8 @@ void DataFileTest::lineEnds_data()
     QTest::newRow("LF") << lf;
     QTest::newRow("CR LF") << crlf;
     QTest::newRow("CR LF, last line without line end") << crlf.left(crlf.size() - 2);
+    // A CR LF file cut just before its last LF.
+    QTest::newRow("CR LF, CR as the last byte") << crlf.left(crlf.size() - 1);
 }
 
 void DataFileTest::lineEnds()
@@ -279,6 +284,7 @@ void DataFileTest::lineEnds()
     QCOMPARE(file.mainModel()->AllRowCount(), 2);
     QCOMPARE(RowCells(*file.mainModel(), 1), QStringList({"", "P1", "B2", "T2", "E", "600"}));
     QCOMPARE(Names(file.sectionModel()->Blocks()), QStringList({"B1", "B2"}));
+    QCOMPARE(file.overallSummary().TotalCount(), 2);
 }
 
 void DataFileTest::byteOrderMarks_data()
@@ -429,6 +435,44 @@ void DataFileTest::summaryKinds()
     QCOMPARE(Names(sections.CodeValues().value("Response\nKey")), QStringList({"F", "J", "<No Name>"}));
     QCOMPARE(Names(sections.CodeValues().value("Marker")), QStringList({"x", "y"}));
     QCOMPARE(sections.TrialVariableNames(), QStringList({"Side", "Word"}));
+}
+
+// Groups come from rows: a file of titles alone lists no trial variable and no
+// code value, so it adds no entry to the sub drop-down of a combined view.
+void DataFileTest::fileWithoutRowsHasNoGroups()
+{
+    TestFiles files;
+    DataFile file(files.Write("titles.txt",
+                              KeyedHeader + "Block\tWord\tError\tReaction\tSide\tResponse\n"
+                                            "Name\t(Trial Variable)\tCode\tTime\t(Trial Variable)\tKey\n"));
+    QCOMPARE(file.mainModel()->AllRowCount(), 0);
+    QCOMPARE(file.sectionModel()->TrialVariableNames(), QStringList());
+    QCOMPARE(file.sectionModel()->CodeValueNames(), QStringList());
+}
+
+void DataFileTest::responseTypes_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("type");
+    QTest::newRow("C") << "C" << int(Correct);
+    QTest::newRow("E") << "E" << int(Incorrect);
+    QTest::newRow("NR") << "NR" << int(NoResponse);
+    QTest::newRow("SC") << "SC" << int(SelfCorrect);
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("lower case c") << "c" << -1;
+    QTest::newRow("lower case nr") << "nr" << -1;
+    QTest::newRow("mixed case Sc") << "Sc" << -1;
+    QTest::newRow("blank before") << " C" << -1;
+    QTest::newRow("blank after") << "E " << -1;
+    QTest::newRow("TAB after") << "NR\t" << -1;
+    QTest::newRow("CR after") << "SC\r" << -1;
+}
+
+void DataFileTest::responseTypes()
+{
+    QFETCH(QString, code);
+    QFETCH(int, type);
+    QCOMPARE(ResponseTypeOf(code), type);
 }
 
 void DataFileTest::reactionTimesAreTruncated_data()

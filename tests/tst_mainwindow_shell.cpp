@@ -5,7 +5,13 @@
 #include "ui_mainwindow.h"
 #include "windowfixture.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -39,6 +45,37 @@ private Q_SLOTS:
         QCOMPARE(fixture.window().windowTitle(), QStringLiteral("Tabulo 4"));
         QCOMPARE(FirstVisualColumns(fixture.window(), 13),
                  QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    }
+
+    void firstStartIsCentredOnTheScreen()
+    {
+        WindowFixture fixture;
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint offset = fixture.window().frameGeometry().center() - available.center();
+        // The frame is not known before the window is shown: it may shift the
+        // window by up to its own width.
+        const QSize frame = fixture.window().frameGeometry().size() - fixture.window().size();
+        QVERIFY2(qAbs(offset.x()) <= frame.width() / 2 + 1
+                     && qAbs(offset.y()) <= frame.height() / 2 + 1,
+                 qPrintable(QStringLiteral("off centre by %1, %2").arg(offset.x()).arg(offset.y())));
+    }
+
+    // The window's members are built before the names are needed; none of
+    // them may touch a settings store under the names of another program.
+    void nothingIsStoredBeforeTheApplicationNamesAreSet()
+    {
+        TestFiles folder;
+        IsolateSettings(folder.Folder() + QStringLiteral("/settings"));
+        QCoreApplication::setOrganizationName(QStringLiteral("Elsewhere"));
+        QCoreApplication::setApplicationName(QStringLiteral("Another program"));
+        const QString foreign = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(!QFileInfo::exists(foreign));
+        {
+            ScriptedPrompts prompts;
+            MainWindow window;
+            QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Tabulo"));
+        }
+        QVERIFY2(!QFileInfo::exists(foreign), qPrintable(foreign));
     }
 
     void placeholderGridIsBlankWithoutRowNumbers()
@@ -106,8 +143,10 @@ private Q_SLOTS:
         QCOMPARE(settings.value(QStringLiteral("ColumnOrder/2")).toInt(), 0);
         QCOMPARE(settings.value(QStringLiteral("ColumnOrder/12")).toInt(), 12);
 
+        const QPoint saved = settings.value(QStringLiteral("MainWindow/pos")).toPoint();
         MainWindow again;
         QCOMPARE(again.size(), QSize(900, 500));
+        QCOMPARE(again.pos(), saved);
         QCOMPARE(FirstVisualColumns(again, 3), QList<int>({2, 1, 0}));
     }
 
@@ -193,6 +232,44 @@ private Q_SLOTS:
         QVERIFY(about->isVisible());
         QCOMPARE(about->minimumSize(), about->maximumSize());
         QCOMPARE(about->windowTitle(), QStringLiteral("About Tabulo 4"));
+    }
+
+    // The link shows the address it opens, whatever address is configured.
+    void aboutLinkShowsTheConfiguredAddress_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("default") << QString() << "www.tavrin.com" << "https://www.tavrin.com/";
+        QTest::newRow("own address") << "https://lab.example.org/tabulo/" << "lab.example.org/tabulo"
+                                     << "https://lab.example.org/tabulo/";
+        QTest::newRow("markup stays text") << "https://a.example/?q=<b>&r=\"x\""
+                                           << "a.example/?q=<b>&r=\"x\""
+                                           << "https://a.example/?q=<b>&r=\"x\"";
+    }
+
+    void aboutLinkShowsTheConfiguredAddress()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QString, shown);
+        QFETCH(QString, target);
+        if (configured.isEmpty())
+            qunsetenv("TABULO_WEBSITE_URL");
+        else
+            qputenv("TABULO_WEBSITE_URL", configured.toUtf8());
+        WindowFixture fixture;
+        qunsetenv("TABULO_WEBSITE_URL");
+        const auto *label = fixture.window().About()->findChild<QLabel *>(QStringLiteral("label_2"));
+        QVERIFY(label);
+        QTextDocument document;
+        document.setHtml(label->text());
+        QVERIFY(document.toPlainText().endsWith(shown));
+        QStringList anchors;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+                if (fragment.fragment().charFormat().isAnchor())
+                    anchors.append(fragment.fragment().charFormat().anchorHref());
+        QCOMPARE(anchors, QStringList({target}));
     }
 };
 

@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTest>
 
 class RowCommandsTest : public QObject
@@ -371,6 +373,178 @@ private Q_SLOTS:
                                        QItemSelectionModel::ClearAndSelect);
         fixture.ui().actionCopy->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("1\t1\t0\t0"));
+    }
+
+    // Rows coming back take their places in the order the sort icon shows.
+    void showAllRowsKeepsTheSortOrder_data()
+    {
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("descending") << 3
+            << QStringList{"800", "700", "600", "500", "400", "300", "200", "100"};
+        QTest::newRow("ascending") << 2
+            << QStringList{"100", "200", "300", "400", "500", "600", "700", "800"};
+        QTest::newRow("unsorted again, file order") << 4
+            << QStringList{"100", "200", "300", "400", "500", "600", "700", "800"};
+    }
+
+    void showAllRowsKeepsTheSortOrder()
+    {
+        QFETCH(int, clicks);
+        QFETCH(QStringList, order);
+        WindowFixture fixture;
+        Open(fixture, 8);
+        const int rt = Column(fixture, QStringLiteral("Reaction\nTime"));
+        for (int i = 0; i < clicks; ++i)
+            ClickHeader(fixture, rt);
+        Raw(fixture)->clearSelection();
+        Raw(fixture)->selectRow(0);
+        Raw(fixture)->selectionModel()->select(Raw(fixture)->model()->index(1, 1),
+                                               QItemSelectionModel::Select
+                                                   | QItemSelectionModel::Rows);
+        fixture.window().HideSelectedRows();
+        QCOMPARE(ColumnTexts(fixture, rt), order.mid(2));
+
+        fixture.window().ShowAllRows();
+        QCOMPARE(ColumnTexts(fixture, rt), order);
+    }
+
+    // Hidden columns belong to the document they were hidden in.
+    void hiddenColumnsStayWithTheirFile()
+    {
+        WindowFixture fixture;
+        const QString b = fixture.files.WriteKeyed(
+            QStringLiteral("b.txt"), QStringLiteral("Y"), QStringLiteral("2026-03-01"),
+            {"Block", "Error", "Reaction", "Side"}, {"Name", "Code", "Time", "(Trial Variable)"},
+            {{"B1", "C", "400", "left"}});
+        QVERIFY(fixture.window().OpenFiles(
+            {fixture.WriteStudyFile(QStringLiteral("a.txt"), QStringLiteral("X"), 3), b}));
+        QListWidget *list = fixture.ui().fileNamesList;
+        Raw(fixture)->selectColumn(3);
+        fixture.window().HideSelectedColumns();
+        QVERIFY(Raw(fixture)->isColumnHidden(3));
+
+        list->setCurrentRow(1);
+        QVERIFY(!Raw(fixture)->isColumnHidden(3));
+        Raw(fixture)->selectColumn(2);
+        fixture.window().HideSelectedColumns();
+
+        list->setCurrentRow(0);
+        QVERIFY(Raw(fixture)->isColumnHidden(3));
+        QVERIFY(!Raw(fixture)->isColumnHidden(2));
+        list->setCurrentRow(1);
+        QVERIFY(Raw(fixture)->isColumnHidden(2));
+        QVERIFY(!Raw(fixture)->isColumnHidden(3));
+
+        // A combined view is a new document: nothing of it is hidden.
+        list->selectAll();
+        for (int column = 0; column < Raw(fixture)->model()->columnCount(); ++column)
+            QVERIFY(!Raw(fixture)->isColumnHidden(column));
+
+        list->selectAll();
+        fixture.window().RemoveFiles();
+        QCOMPARE(Raw(fixture)->model(),
+                 static_cast<QAbstractItemModel *>(fixture.window().PlaceholderModel()));
+        for (int column = 0; column < 50; ++column)
+            QVERIFY(!Raw(fixture)->isColumnHidden(column));
+    }
+
+    // The unflagged rows of a sorted table, as the user sees them.
+    void unflaggedRowsOfASortedTable()
+    {
+        WindowFixture fixture;
+        Open(fixture, 5);
+        const int rt = Column(fixture, QStringLiteral("Reaction\nTime"));
+        ClickHeader(fixture, rt);
+        ClickHeader(fixture, rt);
+        ClickHeader(fixture, rt); // 500, 400, ... 100
+        fixture.model()->SetRowFlag(0, true); // 100 ms
+        fixture.model()->SetRowFlag(2, true); // 300 ms
+
+        fixture.ui().actionSelect_Unflagged_Rows->trigger();
+        QStringList selected;
+        for (const QModelIndex &index : Raw(fixture)->selectionModel()->selectedRows())
+            selected.append(ViewCell(fixture, index.row(), rt));
+        selected.sort();
+        QCOMPARE(selected, QStringList({"200", "400", "500"}));
+        QCOMPARE(Raw(fixture)->selectionModel()->selectedIndexes().size(),
+                 3 * Raw(fixture)->model()->columnCount());
+
+        fixture.ui().actionHide_Unflagged_Rows->trigger();
+        QVector<int> hidden = fixture.model()->HiddenRowIndices();
+        std::sort(hidden.begin(), hidden.end());
+        QCOMPARE(hidden, QVector<int>({1, 3, 4}));
+        QCOMPARE(ColumnTexts(fixture, rt), QStringList({"300", "100"}));
+        QCOMPARE(fixture.ui().flaggedRows->text(), QStringLiteral(" (2 flagged, "));
+        QCOMPARE(fixture.ui().hiddenRows->text(), QStringLiteral("3 hidden)"));
+    }
+
+    void arrowKeysOnAFocusedRowHeader()
+    {
+        WindowFixture fixture;
+        Open(fixture, 5);
+        QTableView *view = Raw(fixture);
+        QHeaderView *header = view->verticalHeader();
+
+        view->selectRow(2);
+        header->setFocus();
+        QTest::keyClick(header, Qt::Key_Down);
+        QCOMPARE(view->currentIndex().row(), 3);
+        QCOMPARE(view->currentIndex().column(), 0);
+        QCOMPARE(view->selectionModel()->selectedIndexes().size(), 1);
+        QVERIFY(view->hasFocus());
+
+        view->clearSelection();
+        view->selectRow(2);
+        header->setFocus();
+        QTest::keyClick(header, Qt::Key_Up);
+        QCOMPARE(view->currentIndex().row(), 1);
+
+        view->clearSelection();
+        view->selectRow(2);
+        header->setFocus();
+        QTest::keyPress(header, Qt::Key_Shift);
+        QTest::keyClick(header, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyRelease(header, Qt::Key_Shift);
+        QList<int> rows;
+        for (const QModelIndex &index : view->selectionModel()->selectedRows(0))
+            rows.append(index.row());
+        std::sort(rows.begin(), rows.end());
+        QCOMPARE(rows, QList<int>({2, 3}));
+    }
+
+    void autosizeAndTheColumnMenu()
+    {
+        WindowFixture fixture;
+        Open(fixture, 3);
+        QTableView *view = Raw(fixture);
+        const int trial = Column(fixture, QStringLiteral("Trial\nName"));
+        const int fitted = view->columnWidth(trial);
+        view->setColumnWidth(trial, 3);
+        fixture.ui().actionRefresh_Column_Autosizing->trigger();
+        QCOMPARE(view->columnWidth(trial), fitted);
+
+        // The menu opens over the column under the pointer and selects it.
+        QHeaderView *header = view->horizontalHeader();
+        const QPoint inHeader(header->sectionViewportPosition(trial) + 4, header->height() / 2);
+        QCursor::setPos(header->viewport()->mapToGlobal(inHeader));
+        if (QCursor::pos() != header->viewport()->mapToGlobal(inHeader))
+            QSKIP("this platform does not move the pointer");
+        Q_EMIT header->customContextMenuRequested(inHeader);
+        QMenu *menu = fixture.window().ColumnMenu();
+        QVERIFY(menu->isVisible());
+        QCOMPARE(view->selectionModel()->selectedColumns().size(), 1);
+        QCOMPARE(view->selectionModel()->selectedColumns().first().column(), trial);
+        const QList<QAction *> actions = menu->actions();
+        QCOMPARE(actions.size(), 3);
+        QCOMPARE(actions.at(0)->text(), QStringLiteral("Hide Selected Columns"));
+        QVERIFY(actions.at(1)->isSeparator());
+        QCOMPARE(actions.at(2)->text(), QStringLiteral("Show All Columns"));
+        actions.at(0)->trigger();
+        QVERIFY(view->isColumnHidden(trial));
+        actions.at(2)->trigger();
+        QVERIFY(!view->isColumnHidden(trial));
+        menu->hide();
     }
 };
 

@@ -9,6 +9,7 @@
 #include "ui_mergedialog.h"
 #include "windowfixture.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -83,6 +84,29 @@ private Q_SLOTS:
         fixture.ui().basisDropDown->setCurrentIndex(0);
         QVERIFY(!sub->isVisible());
         QCOMPARE(shown->rowCount(), 1);
+    }
+
+    // A file of titles alone adds no entry, so the positions of the sub
+    // drop-down still stand for the groups that have rows.
+    void combinedViewWithAFileWithoutRows()
+    {
+        WindowFixture fixture;
+        const QString rows = fixture.files.WriteKeyed(
+            QStringLiteral("rows.txt"), QStringLiteral("TV"), QStringLiteral("2026-03-01"),
+            {"Block", "Error", "Reaction", "Stimulus"}, {"Name", "Code", "Time", "(Trial Variable)"},
+            {{"B1", "C", "400", "red"}, {"B1", "E", "500", "blue"}});
+        const QString titlesOnly = fixture.files.WriteKeyed(
+            QStringLiteral("empty.txt"), QStringLiteral("TV"), QStringLiteral("2026-03-01"),
+            {"Block", "Error", "Reaction", "Answer"}, {"Name", "Code", "Time", "(Trial Variable)"},
+            {});
+        QVERIFY(fixture.window().OpenFiles({rows, titlesOnly}));
+        fixture.ui().fileNamesList->selectAll();
+        fixture.ui().tabWidget->setCurrentIndex(1);
+        fixture.ui().basisDropDown->setCurrentIndex(2);
+        QComboBox *sub = fixture.ui().specificBasisDropDown;
+        QCOMPARE(sub->count(), 1);
+        QCOMPARE(sub->itemText(0), QStringLiteral("Stimulus"));
+        QCOMPARE(fixture.ui().sectionDataView->model()->rowCount(), 2);
     }
 
     void noCodeColumnsGiveAnEmptyTable()
@@ -180,6 +204,56 @@ private Q_SLOTS:
             QStringLiteral("The merged file could not be written to ") + blocked));
         QVERIFY(QFileInfo(blocked + QStringLiteral("/inside")).isDir());
         fixture.window().Merge()->hide();
+    }
+
+    // What the window writes is what the document writes with the dialog's
+    // choices.
+    void mergeFollowsTheDialogChoices_data()
+    {
+        QTest::addColumn<bool>("includeHidden");
+        QTest::addColumn<bool>("transpose");
+        QTest::addColumn<bool>("flaggedOnly");
+        QTest::newRow("shown rows") << false << false << false;
+        QTest::newRow("include hidden rows") << true << false << false;
+        QTest::newRow("transposed") << false << true << false;
+        QTest::newRow("flagged rows, hidden included, transposed") << true << true << true;
+    }
+
+    void mergeFollowsTheDialogChoices()
+    {
+        QFETCH(bool, includeHidden);
+        QFETCH(bool, transpose);
+        QFETCH(bool, flaggedOnly);
+        WindowFixture fixture;
+        QVERIFY(fixture.window().OpenFiles({WriteTenTrials(fixture)}));
+        fixture.model()->SetRowFlag(1, true);
+        fixture.model()->SetRowFlag(4, true);
+        fixture.ui().rawDataView->selectRow(4);
+        fixture.window().HideSelectedRows();
+
+        fixture.window().OpenMergeDialog();
+        Ui::MergeDialog *form = fixture.window().Merge()->Form();
+        if (includeHidden)
+            form->checkBox_2->click();
+        if (transpose)
+            form->checkBox->click();
+        if (flaggedOnly)
+            form->radioButton->click();
+        const QString target = fixture.files.Path(QStringLiteral("merged.txt"));
+        fixture.prompts.saveAnswers.enqueue(target);
+        fixture.window().Merge()->MergeButton()->click();
+
+        QBuffer expected;
+        expected.open(QIODevice::WriteOnly | QIODevice::Text);
+        QVERIFY(fixture.focused()->WriteMergedData(&expected, flaggedOnly ? FlaggedOnly : AllRows,
+                                                   includeHidden, transpose));
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), expected.data());
+        // Each choice changes the file, so a choice left out would show.
+        QCOMPARE(expected.data().contains("T5"), includeHidden);
+        QCOMPARE(expected.data().startsWith("\n{ Ten }"), !transpose);
+        QCOMPARE(expected.data().contains("T3"), !flaggedOnly);
     }
 
     void cancelledSaveDialogWritesNothing()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Tabulo needs to build, run and test.
+# Installs the Debian packages Tabulo needs to build, run, package (--package)
+# and test (--test, which includes packaging).
 # Quick when everything is already there: apt-get runs only for what is missing.
 set -euo pipefail
 
@@ -9,10 +10,18 @@ packages=(
   libcurl4-openssl-dev libminizip-dev zlib1g-dev qtkeychain-qt5-dev
   python3 fonts-dejavu-core
 )
+# --package: what the Debian package is built with (CPack reads the programs'
+# library needs through dpkg-shlibdeps and file).
+if [ "${1:-}" = "--package" ] || [ "${1:-}" = "--test" ]; then
+  packages+=(dpkg-dev file)
+fi
 if [ "${1:-}" = "--test" ]; then
   # Headless display, a private D-Bus session with a keyring for the credential
-  # store, TLS certificates for the loopback service, clang for sanitizers and fuzzing.
-  packages+=(xvfb xauth dbus dbus-x11 gnome-keyring openssl ca-certificates clang libclang-rt-14-dev zip unzip)
+  # store, TLS certificates for the loopback service, clang for sanitizers and fuzzing,
+  # and the validators of the desktop entry, the metainfo and the MIME package
+# (gio tells the type the desktop gives a file).
+  packages+=(xvfb xauth dbus dbus-x11 gnome-keyring openssl ca-certificates clang libclang-rt-14-dev zip unzip
+             desktop-file-utils appstream shared-mime-info libglib2.0-bin)
 fi
 
 missing=()

@@ -1,0 +1,23 @@
+#ifndef FILEPATHS_H
+#define FILEPATHS_H
+
+#include <QString>
+#include <QStringList>
+
+class QFile;
+
+// The one name of a file however a path spells it: symbolic links, "." and
+// ".." resolved. A path to nothing that exists keeps its absolute, cleaned
+// form; an empty path stays empty.
+QString CanonicalPath(const QString &path);
+
+// The paths in their order, without those that name a file met earlier in
+// the list.
+QStringList DistinctFiles(const QStringList &paths);
+
+// Opens `file` read-only when its path names a regular file (through any
+// symbolic links). A pipe, device or socket is never opened: opening a pipe
+// waits for a writer, and a device may never end.
+bool OpenRegularFile(QFile &file);
+
+#endif

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Checks a built Debian package without installing it on the system: unpacks
+# it into a scratch root, validates the desktop entry, the AppStream metainfo
+# and the MIME package, and starts the unpacked programs once, headless.
+#   tools/check-package.sh tabulo_<version>_<arch>.deb
+set -euo pipefail
+deb=$(realpath "$1")
+cd "$(dirname "$0")/.."
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+dpkg-deb -x "$deb" "$root/files"
+usr=$root/files/usr
+id=com.tavrin.Tabulo
+for file in bin/tabulo share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+    share/mime/packages/$id.xml share/icons/hicolor/scalable/apps/$id.svg; do
+  [ -f "$usr/$file" ] || fail "missing /usr/$file"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  [ -f "$usr/share/icons/hicolor/${size}x${size}/apps/$id.png" ] || fail "missing the ${size}px icon"
+done
+# The batch tool goes into the same package once it is part of the build.
+programs=(tabulo)
+if [ -d batch ]; then
+  [ -x "$usr/bin/tabulo-batch" ] || fail "missing /usr/bin/tabulo-batch"
+  programs+=(tabulo-batch)
+fi
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libqt5widgets5 libcurl4 libqt5keychain1; do
+  grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+
+desktop-file-validate "$usr/share/applications/$id.desktop"
+appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml"
+# The desktop's caches are built in the scratch root as the triggers of
+# shared-mime-info and desktop-file-utils build them on installation; a
+# broken MIME package makes update-mime-database complain on standard error.
+share=$usr/share
+errors=$(XDG_DATA_DIRS=$share update-mime-database "$share/mime" 2>&1 >/dev/null)
+[ -z "$errors" ] || fail "MIME package: $errors"
+update-desktop-database "$share/applications"
+type_of() { XDG_DATA_DIRS=$share:/usr/share gio info -a standard::content-type "$1" | sed -n 's/.*content-type: //p'; }
+[ "$(type_of examples/stroop_P01.txt)" = text/x-quorvex-results ] || fail "a result file is not text/x-quorvex-results"
+[ "$(type_of examples/lexical_P03.txt)" = text/plain ] || fail "a file without the header line is not text/plain"
+# The desktop offers only entries whose program is on the PATH.
+PATH=$usr/bin:$PATH XDG_DATA_DIRS=$share:/usr/share gio mime text/x-quorvex-results |
+  grep -q "Default application.*$id.desktop" ||
+  fail "the desktop entry is not registered for text/x-quorvex-results"
+
+export QT_QPA_PLATFORM=offscreen HOME=$root/home XDG_CONFIG_HOME=$root/home/config XDG_DATA_HOME=$root/home/data
+mkdir -p "$HOME"
+version=$(dpkg-deb -f "$deb" Version)
+for program in "${programs[@]}"; do
+  missing=$(ldd "$usr/bin/$program" | grep 'not found' || true)
+  [ -z "$missing" ] || fail "$program needs libraries that are not there: $missing"
+  "$usr/bin/$program" --version | grep -qF "$version" || fail "$program --version does not say $version"
+done
+# The window starts on an example file and keeps running until it is stopped.
+status=0
+timeout 5 "$usr/bin/tabulo" examples/lexical_P01.txt || status=$?
+[ "$status" -eq 124 ] || fail "the installed tabulo ended on its own with status $status"
+echo "check-package: $(basename "$deb") is complete and starts (Depends: $depends)"
