@@ -26,7 +26,7 @@ void MainWindow::SaveCleaningSteps()
     if (name.isEmpty())
         return;
     QString error;
-    if (!file->CleaningSteps().Write(name, &error))
+    if (!file->CleaningSteps().Write(name, OpenPaths(), &error))
         UserPrompts().Information(this, tr("Tabulo"),
                                   tr("The cleaning steps could not be written to %1: %2")
                                       .arg(name, error));

@@ -1,8 +1,10 @@
 #include "datafile/stepsfile.h"
 
 #include "datafile/datafile.h"
+#include "datafile/filepaths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -108,8 +110,16 @@ bool StepsFile::FromJson(const QByteArray &text, QString *error)
     return true;
 }
 
-bool StepsFile::Write(const QString &path, QString *error) const
+bool StepsFile::Write(const QString &path, const QStringList &openPaths, QString *error) const
 {
+    // A steps file never takes the place of the data it describes.
+    const QString canonical = CanonicalPath(path);
+    for (const QString &open : openPaths) {
+        if (CanonicalPath(open) == canonical) {
+            *error = QStringLiteral("it is one of the open data files");
+            return false;
+        }
+    }
     QSaveFile file(path);
     const QByteArray text = ToJson();
     if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
@@ -121,8 +131,10 @@ bool StepsFile::Write(const QString &path, QString *error) const
 bool StepsFile::Read(const QString &path, QString *error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    if (!OpenRegularFile(file)) {
+        *error = QFileInfo::exists(path) && !QFileInfo(path).isFile()
+                     ? QStringLiteral("not a regular file")
+                     : file.errorString();
         return false;
     }
     if (file.size() > MaxFileSize) {

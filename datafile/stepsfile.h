@@ -32,7 +32,8 @@ struct StepsFile
     bool FromJson(const QByteArray &text, QString *error);
 
     // Written through a save file: a failed write leaves an existing file.
-    bool Write(const QString &path, QString *error) const;
+    // One of `openPaths` (the data files open) is never replaced.
+    bool Write(const QString &path, const QStringList &openPaths, QString *error) const;
     bool Read(const QString &path, QString *error);
 
     // A file's name in row identities and its number of rows.

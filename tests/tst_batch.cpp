@@ -113,6 +113,7 @@ private Q_SLOTS:
     void replayCases();
     void windowStepsReplayToTheSameBytes();
     void windowRefusesABrokenStepsFileWhole();
+    void windowNeverSavesStepsOverAnOpenFile();
 };
 
 void BatchTest::commands_data()
@@ -172,6 +173,9 @@ void BatchTest::commands_data()
     QTest::newRow("steps past the last row")
         << QStringList{"merge", "-o", "out.txt", "--steps", "pastend.json", "A.txt"} << 65
         << "tabulo-batch: the steps name row 4 of A.txt, which has 3 rows" << none;
+    QTest::newRow("steps file that is a folder")
+        << QStringList{"merge", "-o", "out.txt", "--steps", ".", "A.txt"} << 65
+        << "tabulo-batch: .: not a regular file" << none;
     QTest::newRow("unwritable target")
         << QStringList{"merge", "-o", "missing/out.txt", "A.txt"} << 73
         << "tabulo-batch: missing/out.txt: " << none;
@@ -435,6 +439,22 @@ void BatchTest::windowRefusesABrokenStepsFileWhole()
     QCOMPARE(fixture.prompts.messages[2].title, QStringLiteral("Tabulo"));
     QVERIFY(fixture.focused()->steps().isEmpty());
     QCOMPARE(fixture.model()->CountFlaggedRows(), 0);
+}
+
+void BatchTest::windowNeverSavesStepsOverAnOpenFile()
+{
+    WindowFixture fixture;
+    WriteFixtures(fixture.files);
+    const QString data = fixture.files.Path("A.txt");
+    const QByteArray before = Contents(data);
+    QVERIFY(fixture.window().OpenFiles({data}));
+    fixture.prompts.saveAnswers.enqueue(data);
+    fixture.ui().actionSave_Cleaning_Steps->trigger();
+    QCOMPARE(fixture.prompts.messages.size(), 1);
+    QCOMPARE(fixture.prompts.messages[0].text,
+             "The cleaning steps could not be written to " + data
+                 + ": it is one of the open data files");
+    QCOMPARE(Contents(data), before);
 }
 
 QTEST_MAIN(BatchTest)
