@@ -6,6 +6,7 @@
 #include "dialogs/flagspecialdialog.h"
 #include "dialogs/mergedialog.h"
 #include "dialogs/rowcolorsdialog.h"
+#include "rawtable/celldelegate.h"
 #include "rawtable/flagdelegate.h"
 #include "rawtable/mainmodel.h"
 #include "rawtable/resources.h"
@@ -27,6 +28,10 @@ namespace {
 
 const int SavedColumnPositions = 13;
 const int PlaceholderSize = 50;
+// Sizing a column to its contents looks at the rows in view and then at
+// others up to this many; with each cell's text bounded (ShownText) it
+// costs little whatever the file.
+const int AutosizeRows = 100;
 
 } // namespace
 
@@ -143,7 +148,9 @@ void MainWindow::SetUpViews()
     placeholderModel->SetData(titles, columns);
     ui->rawDataView->setModel(placeholderModel);
 
+    ui->rawDataView->setItemDelegate(new CellDelegate(this));
     ui->rawDataView->setItemDelegateForColumn(0, new FlagDelegate(this));
+    ui->sectionDataView->setItemDelegate(new CellDelegate(this));
 
     QHeaderView *rows = ui->rawDataView->verticalHeader();
     rows->setDefaultAlignment(Qt::AlignCenter);
@@ -153,6 +160,7 @@ void MainWindow::SetUpViews()
         "border-color: lightgray;}"));
     QHeaderView *columnsHeader = ui->rawDataView->horizontalHeader();
     columnsHeader->setSectionResizeMode(0, QHeaderView::Fixed);
+    columnsHeader->setResizeContentsPrecision(AutosizeRows);
     columnsHeader->setStyleSheet(QStringLiteral(
         "QHeaderView::section {border-width: 1px 1px 1px 0px; border-style: solid; "
         "border-color: lightgray; padding: 5px 10px 5px 10px;}"));

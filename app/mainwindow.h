@@ -115,7 +115,9 @@ private:
     // The paths of the opened files (not of a combined document).
     QStringList OpenPaths() const;
     void AddFileNamesToLists(const QStringList &paths);
-    void CreateDataFiles(const QStringList &paths);
+    // New documents of the chosen files, read; none when loading refuses one
+    // of them (the user is told as when validation refuses it).
+    QVector<DataFile *> ReadDataFiles(const QStringList &paths);
     void SetFileActionsEnabled(bool enabled);
     void ShowNoFileState();
     // Hides exactly the given columns of the raw-data table.

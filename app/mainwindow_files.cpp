@@ -59,11 +59,16 @@ bool MainWindow::OpenFiles(QStringList file_paths)
     if (IsAlreadyOpen(file_paths))
         return false;
 
+    const QVector<DataFile *> documents = ReadDataFiles(file_paths);
+    if (documents.isEmpty())
+        return false;
+
     const int first = ui->fileNamesList->count();
     AddFileNamesToLists(file_paths);
     if (combinedFileOpen)
         ReleaseFocusedFile();
-    CreateDataFiles(file_paths);
+    files.reserve(files.size() + documents.size() + 1);
+    files.insert(files.end(), documents.cbegin(), documents.cend());
     if (!fileSignalsConnected)
         SetFileActionsEnabled(true);
 
@@ -110,15 +115,16 @@ void MainWindow::AddFileNamesToLists(const QStringList &paths)
     }
 }
 
-void MainWindow::CreateDataFiles(const QStringList &paths)
+QVector<DataFile *> MainWindow::ReadDataFiles(const QStringList &paths)
 {
-    files.reserve(files.size() + paths.size() + 1);
     QVector<DataFile *> documents;
-    for (const QString &path : paths) {
+    for (const QString &path : paths)
         documents.append(new DataFile(path, false));
-        files.push_back(documents.last());
-    }
-    DataFile::ReadDataFiles(documents);
+    if (DataFile::ReadDataFiles(documents))
+        return documents;
+    qDeleteAll(documents);
+    RefuseDataFiles(paths);
+    return {};
 }
 
 void MainWindow::SetFileActionsEnabled(bool enabled)

@@ -95,12 +95,14 @@ ProxyModel *DataFile::sectionProxy()
 
 DataFile::~DataFile() = default;
 
-void DataFile::ReadDataFile()
+bool DataFile::ReadDataFile()
 {
-    Adopt(*LoadDataFile(m_path));
+    const std::unique_ptr<LoadedFile> loaded = LoadDataFile(m_path);
+    Adopt(*loaded);
+    return !loaded->refused;
 }
 
-void DataFile::ReadDataFiles(const QVector<DataFile *> &documents,
+bool DataFile::ReadDataFiles(const QVector<DataFile *> &documents,
                              const std::function<void(int taken)> &taken)
 {
     int done = 0;
@@ -117,10 +119,16 @@ void DataFile::ReadDataFiles(const QVector<DataFile *> &documents,
         }
         const std::shared_ptr<LoadedFile> loaded = reading.front().result();
         reading.pop_front();
+        if (loaded->refused) {
+            for (QFuture<std::shared_ptr<LoadedFile>> &ahead : reading)
+                ahead.waitForFinished();
+            return false;
+        }
         document->Adopt(*loaded);
         if (taken)
             taken(++done);
     }
+    return true;
 }
 
 void DataFile::Adopt(LoadedFile &loaded)

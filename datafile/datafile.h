@@ -32,12 +32,15 @@ public:
     DataFile(const DataFile &) = delete;
     DataFile &operator=(const DataFile &) = delete;
 
-    void ReadDataFile();
+    // False when the file is refused for a line over the line limit (or
+    // titles that cannot be marked apart): the document then has no rows.
+    bool ReadDataFile();
     // Reads the files of the given documents (made with their paths, not yet
     // read) on several threads; each document takes its file over in turn,
-    // on the calling thread.
-    // `taken` hears of each document taken over, with the number taken so far.
-    static void ReadDataFiles(const QVector<DataFile *> &documents,
+    // on the calling thread. False at the first refused file; the documents
+    // are then not all read. `taken` hears of each document taken over, with
+    // the number taken so far.
+    static bool ReadDataFiles(const QVector<DataFile *> &documents,
                               const std::function<void(int taken)> &taken = {});
 
     // Combined view of several files: copies the first source, appends the

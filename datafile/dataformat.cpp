@@ -16,11 +16,16 @@ int ResponseTypeOf(const QString &code)
     return -1;
 }
 
+double ReactionTimeValue(const QString &cell)
+{
+    bool ok = false;
+    const double value = cell.toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0;
+}
+
 int WholeMilliseconds(const QString &cell)
 {
-    const double value = cell.toDouble();
-    if (std::isnan(value))
-        return 0;
+    const double value = ReactionTimeValue(cell);
     if (value >= double(INT_MAX))
         return INT_MAX;
     if (value <= double(INT_MIN))

@@ -15,6 +15,11 @@ inline const QString ReactionTimeTitle = QStringLiteral("Reaction\nTime");
 inline const QString TrialVariableMark = QStringLiteral("(Trial Variable)");
 inline const QString FlagTitle = QStringLiteral("Flag");
 inline const QString NoName = QStringLiteral("<No Name>");
+
+// The longest line, in characters, of a data file. Lines of real files are
+// short; a longer line makes the file unreadable, in validation and loading
+// alike, so that no file costs more than a few megabytes per line.
+inline constexpr int LineLimit = 1024 * 1024;
 }
 
 enum ResponseType { Correct = 0, Incorrect = 1, NoResponse = 2, SelfCorrect = 3 };
@@ -22,9 +27,13 @@ enum ResponseType { Correct = 0, Incorrect = 1, NoResponse = 2, SelfCorrect = 3 
 // The response category of an "Error\nCode" cell: 0 to 3, or -1 for any other text.
 int ResponseTypeOf(const QString &code);
 
-// A reaction-time cell as the summaries count it: the decimal number
-// ("." as decimal point; other text gives 0) truncated toward zero, kept
-// within the range of int.
+// A reaction-time cell as a decimal number ("." as decimal point). Text that
+// is not a finite number gives 0: "nan", "inf" and their spellings too, and
+// numbers beyond the range of a double.
+double ReactionTimeValue(const QString &cell);
+
+// A reaction-time cell as the summaries count it: ReactionTimeValue
+// truncated toward zero, kept within the range of int.
 int WholeMilliseconds(const QString &cell);
 
 // Blocks count a self-corrected response as correct.

@@ -7,24 +7,63 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSet>
+
+#include <utility>
 
 namespace {
 
 const QString ExperimentNameKey = QStringLiteral(".Experiment Name");
 const QString DateKey = QStringLiteral(".Date");
 
-// Repeated titles get "#" marks, later copies more of them (t, t#, t## ...),
-// so that every title of a file is distinct.
-void MarkRepeatedTitles(QStringList &titles)
+// The "#" marks of repeated titles may add this many characters to the
+// titles of a file: about 8,000 copies of one title, far more than any real
+// file has. A file that would need more is refused.
+const qint64 MarkLimit = 32 * 1024 * 1024;
+
+// The mark counts taken by the titles that share one root (a title without
+// its trailing "#" marks). A taken count leads to a count at or above which
+// the next free one lies, so that no search walks the same counts twice.
+class MarkCounts
 {
-    QSet<QString> taken;
-    taken.reserve(titles.size());
-    for (QString &title : titles) {
-        while (taken.contains(title))
-            title += QLatin1Char('#');
-        taken.insert(title);
+public:
+    // The smallest count from `wanted` on that no title holds yet; it is
+    // taken by the caller.
+    int Take(int wanted)
+    {
+        int free = wanted;
+        for (auto next = nextFree.constFind(free); next != nextFree.constEnd();
+             next = nextFree.constFind(free))
+            free = next.value();
+        for (int count = wanted; count != free;)
+            count = std::exchange(nextFree[count], free + 1);
+        nextFree.insert(free, free + 1);
+        return free;
     }
+
+private:
+    QHash<int, int> nextFree;
+};
+
+// Repeated titles get "#" marks, later copies more of them (t, t#, t## ...),
+// so that every title of a file is distinct: each title takes the fewest
+// marks that give a title not taken before it. False when the marks would
+// exceed MarkLimit.
+bool MarkRepeatedTitles(QStringList &titles)
+{
+    QHash<QString, MarkCounts> countsOfRoot;
+    countsOfRoot.reserve(titles.size());
+    qint64 added = 0;
+    for (QString &title : titles) {
+        int marks = 0;
+        while (marks < title.size() && title.at(title.size() - 1 - marks) == QLatin1Char('#'))
+            ++marks;
+        const int count = countsOfRoot[title.left(title.size() - marks)].Take(marks);
+        added += count - marks;
+        if (added > MarkLimit)
+            return false;
+        title.append(QString(count - marks, QLatin1Char('#')));
+    }
+    return true;
 }
 
 int ColumnKindOf(const QString &title, int column, int rtColumn)
@@ -112,10 +151,14 @@ public:
         // A file replaced by a pipe or device since validation reads as empty.
         QFile input(path);
         if (OpenRegularFile(input)) {
-            LineReader reader(&input);
+            LineReader reader(&input, DataFormat::LineLimit);
             QString titleLine1;
             const bool haveTitleLine1 = ReadHeader(reader, titleLine1);
-            ReadTable(reader, haveTitleLine1 ? &titleLine1 : nullptr);
+            const bool titlesMarked = ReadTable(reader, haveTitleLine1 ? &titleLine1 : nullptr);
+            if (reader.TooLong() || !titlesMarked) {
+                file = LoadedFile();
+                file.refused = true;
+            }
         }
         if (file.titles.isEmpty()) {
             file.titles.append(DataFormat::FlagTitle);
@@ -155,14 +198,16 @@ private:
         return true;
     }
 
-    void ReadTable(LineReader &reader, const QString *titleLine1)
+    // False when the titles cannot be marked apart within MarkLimit.
+    bool ReadTable(LineReader &reader, const QString *titleLine1)
     {
         const QString upper = titleLine1 ? *titleLine1 : reader.NextString();
         const QString lower = upper.isNull() ? QString() : reader.NextString();
         if (lower.isNull())
-            return;
+            return true;
         QStringList titles = ComposeTitles(upper, lower);
-        MarkRepeatedTitles(titles);
+        if (!MarkRepeatedTitles(titles))
+            return false;
         titles.prepend(DataFormat::FlagTitle);
 
         // Column 0 is the "Flag" column; the file's columns follow it.
@@ -205,6 +250,7 @@ private:
         file.titles = titles;
         file.cells = std::move(columns);
         file.emptyColumns = empty;
+        return true;
     }
 
     void Summarise()

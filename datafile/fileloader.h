@@ -19,6 +19,9 @@
 // on several threads at once without sharing anything.
 struct LoadedFile
 {
+    // The file holds a line over the line limit, or more repeated titles
+    // than can be marked apart: nothing of it is kept.
+    bool refused = false;
     bool oldLayout = true;
     QString experimentName;
     QString date;
@@ -38,8 +41,8 @@ struct LoadedFile
 };
 
 // Reads and summarises the file at `path`. Safe to call on any thread. A
-// file that cannot be read, or ends before its title lines, gives only the
-// "Flag" column and no rows.
+// file that cannot be read, ends before its title lines or is refused gives
+// only the "Flag" column and no rows.
 std::unique_ptr<LoadedFile> LoadDataFile(const QString &path);
 
 #endif

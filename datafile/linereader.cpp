@@ -20,17 +20,21 @@ LineReader::~LineReader() = default;
 
 bool LineReader::Next(QStringView &line)
 {
+    if (tooLong)
+        return false;
     for (;;) {
-        const int end = text.indexOf(QLatin1Char('\n'), position);
+        // The text before `scanned` holds no line feed: each character is
+        // looked at once, however many chunks a line spans.
+        const int end = text.indexOf(QLatin1Char('\n'), scanned);
         if (end >= 0) {
             int length = end - position;
             if (length > 0 && text.at(end - 1) == QLatin1Char('\r'))
                 --length;
-            line = QStringView(text).mid(position, length);
-            position = end + 1;
-            return true;
+            return Take(line, length, end + 1);
         }
-        if (lineLimit >= 0 && text.size() - position > lineLimit) {
+        scanned = text.size();
+        // Room for the CR of a line of the longest length.
+        if (text.size() - position > lineLimit + 1) {
             tooLong = true;
             return false;
         }
@@ -41,12 +45,22 @@ bool LineReader::Next(QStringView &line)
             int length = text.size() - position;
             if (text.at(text.size() - 1) == QLatin1Char('\r'))
                 --length;
-            line = QStringView(text).mid(position, length);
-            position = text.size();
-            return true;
+            return Take(line, length, text.size());
         }
         Fill();
     }
+}
+
+bool LineReader::Take(QStringView &line, int length, int next)
+{
+    if (length > lineLimit) {
+        tooLong = true;
+        return false;
+    }
+    line = QStringView(text).mid(position, length);
+    position = next;
+    scanned = next;
+    return true;
 }
 
 QString LineReader::NextString()
@@ -71,6 +85,7 @@ void LineReader::Fill()
         decoder.reset(codec->makeDecoder());
     }
     text.remove(0, position);
+    scanned -= position;
     position = 0;
     text += decoder->toUnicode(bytes);
 }

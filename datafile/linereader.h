@@ -18,8 +18,8 @@ class LineReader
 {
 public:
     // lineLimit: the longest line, in characters, worth reading; a longer one
-    // ends the reading (TooLong). -1 reads lines of any length.
-    explicit LineReader(QIODevice *device, int lineLimit = -1);
+    // ends the reading (TooLong) before more of it is read.
+    LineReader(QIODevice *device, int lineLimit);
     ~LineReader();
     LineReader(const LineReader &) = delete;
     LineReader &operator=(const LineReader &) = delete;
@@ -32,13 +32,17 @@ public:
 
 private:
     void Fill();
+    // Hands out the line of `length` characters at `position`; the next line
+    // starts at `next`.
+    bool Take(QStringView &line, int length, int next);
 
     QIODevice *device;
     int lineLimit;
     qint64 chunkSize;
     std::unique_ptr<QTextDecoder> decoder;
     QString text;
-    int position = 0;
+    int position = 0; // start of the next line in `text`
+    int scanned = 0;  // where the search for its line feed goes on
     bool atEnd = false;
     bool tooLong = false;
 };

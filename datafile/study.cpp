@@ -33,7 +33,9 @@ bool Study::Read(const QStringList &paths, const StepsFile &steps, bool keepFile
     if (combining)
         m_combined = std::make_unique<DataFile>();
     bool fits = true;
-    DataFile::ReadDataFiles(documents, [&](int count) {
+    int read = 0;
+    const bool allRead = DataFile::ReadDataFiles(documents, [&](int count) {
+        read = count;
         std::unique_ptr<DataFile> &file = m_files[size_t(count - 1)];
         fits = fits && steps.SourceFits(*file, error);
         if (fits)
@@ -45,6 +47,11 @@ bool Study::Read(const QStringList &paths, const StepsFile &steps, bool keepFile
         if (taken)
             taken(count);
     });
+    if (!allRead) {
+        *error = paths[read] + QStringLiteral(": refused while reading: a line is longer than "
+                                              "a data file has, or its titles repeat too often");
+        return false;
+    }
     if (combining)
         m_combined->CombineDone();
     QVector<StepsFile::RowsOfFile> held;

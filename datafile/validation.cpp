@@ -13,11 +13,6 @@
 
 namespace {
 
-// Header and title lines of real data files are short; a longer line is not
-// read to its end and makes the file fail, so that a foreign or binary file
-// never costs more than a few megabytes to look at.
-const int LineLimit = 1024 * 1024;
-
 // ECMAScript's \s: white space and line terminators.
 bool IsEcmaSpace(QChar c)
 {
@@ -53,7 +48,7 @@ public:
         reader.reset();
         number = 0;
         if (OpenRegularFile(file))
-            reader.reset(new LineReader(&file, LineLimit));
+            reader.reset(new LineReader(&file, DataFormat::LineLimit));
     }
     // False at the end of the file.
     bool Next(QString &line)
@@ -122,9 +117,9 @@ bool TitlesPass(const QString &t1, const QString &t2, int firstLine, QString *re
 
 QString TooLongReason(const ValidationLines &lines)
 {
-    return QStringLiteral("line %1: longer than %2 MB, no header or title line")
+    return QStringLiteral("line %1: longer than the %2 characters a line may have")
         .arg(lines.Number())
-        .arg(LineLimit / (1024 * 1024));
+        .arg(DataFormat::LineLimit);
 }
 
 enum class HeaderScan {
@@ -196,8 +191,13 @@ bool ValidateDataFiles(const QStringList &file_paths)
     for (const QString &path : file_paths) {
         if (IsDataFile(path))
             continue;
-        UserPrompts().Information(nullptr, QStringLiteral("Tabulo"), RefusalMessage(file_paths.size()));
+        RefuseDataFiles(file_paths);
         return false;
     }
     return true;
+}
+
+void RefuseDataFiles(const QStringList &file_paths)
+{
+    UserPrompts().Information(nullptr, QStringLiteral("Tabulo"), RefusalMessage(file_paths.size()));
 }

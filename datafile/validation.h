@@ -15,4 +15,8 @@ QString RefusalMessage(int fileCount);
 // the refusal (singular or plural) and returns false.
 bool ValidateDataFiles(const QStringList &file_paths);
 
+// Tells the user that the chosen file (or one of the chosen files) cannot be
+// read: the refusal of validation, also given when loading finds a file unfit.
+void RefuseDataFiles(const QStringList &file_paths);
+
 #endif

@@ -1,6 +1,7 @@
 #include "rawtable/mainmodel.h"
 
 #include "datafile/dataformat.h"
+#include "rawtable/showntext.h"
 #include "rawtable/textmemo.h"
 
 #include <QHash>
@@ -64,15 +65,12 @@ QVector<int> Remaining(int count, const QVector<int> &sortedOut)
 
 // Gathers cells into a large piece of text handed to the stream at once: a
 // stream takes one call per piece instead of one per cell and separator,
-// and the cells are copied into a buffer that never grows.
+// and the cells are copied into a buffer that grows only while it is small
+// (from 1 K to 64 K characters, so that a small file costs little).
 class ChunkWriter
 {
 public:
-    explicit ChunkWriter(QTextStream &stream) : stream(stream), text(ChunkLength, QChar())
-    {
-        next = text.data();
-        end = next + ChunkLength;
-    }
+    explicit ChunkWriter(QTextStream &stream) : stream(stream) { Resize(FirstChunkLength); }
     ~ChunkWriter() { Flush(); }
     ChunkWriter(const ChunkWriter &) = delete;
     ChunkWriter &operator=(const ChunkWriter &) = delete;
@@ -82,7 +80,9 @@ public:
         const int length = cell.size();
         if (end - next <= length) {
             Flush();
-            if (length >= ChunkLength) {
+            if (text.size() < ChunkLength)
+                Resize(qMin(ChunkLength, text.size() * 4));
+            if (length >= text.size()) {
                 stream << cell << separator;
                 return;
             }
@@ -109,7 +109,17 @@ private:
         next = text.data();
     }
 
-    static const int ChunkLength = 64 * 1024;
+    // Only after a flush: the buffer holds nothing worth keeping. Left
+    // uninitialised, as only what is written is ever read.
+    void Resize(int length)
+    {
+        text.resize(length);
+        next = text.data();
+        end = next + length;
+    }
+
+    static constexpr int FirstChunkLength = 1024;
+    static constexpr int ChunkLength = 64 * 1024;
     QTextStream &stream;
     QString text;
     QChar *next = nullptr;
@@ -196,7 +206,7 @@ QVariant MainModel::headerData(int section, Qt::Orientation orientation, int rol
 {
     if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0
         && section < headers.size())
-        return headers[section];
+        return ShownText(headers[section]);
     if (role == Qt::DisplayRole && orientation == Qt::Vertical)
         return rowNumbersHidden ? QVariant(QString()) : QVariant(section + 1);
     return BaseModel::headerData(section, orientation, role);
@@ -472,7 +482,7 @@ QVector<double> MainModel::ShownReactionTimes() const
     times.reserve(cells.size());
     for (int row = 0; row < cells.size(); ++row) {
         const CellPool::Id id = cells.id(row);
-        times.append(value.Get(id, [&]() { return pool.Text(id).toDouble(); }));
+        times.append(value.Get(id, [&]() { return ReactionTimeValue(pool.Text(id)); }));
     }
     return times;
 }
@@ -560,7 +570,7 @@ void MainModel::SetFlagsSD(bool leftestDiv, bool leftDiv, bool rightDiv, bool ri
     const double low = rtMean - double(SDs) * rtSD;
     const double high = rtMean + double(SDs) * rtSD;
     RunRule(reactionTimeColumn, [=](const QString &cell) {
-        const double x = cell.toDouble();
+        const double x = ReactionTimeValue(cell);
         return (leftestDiv && x < low) || (leftDiv && low <= x && x < mean)
                || (rightDiv && mean <= x && x < high) || (rightestDiv && x >= high);
     });

@@ -1,6 +1,7 @@
 #include "summary/sectionmodel.h"
 
 #include "datafile/dataformat.h"
+#include "rawtable/showntext.h"
 
 #include <algorithm>
 
@@ -103,7 +104,7 @@ QVariant SectionModel::headerData(int section, Qt::Orientation orientation, int 
     const SummaryList *shown = ShownList();
     if (!shown || section < 0 || section >= shown->size())
         return QVariant();
-    return shown->at(section).name;
+    return ShownText(shown->at(section).name);
 }
 
 void SectionModel::SetSections(SummaryList &newBlocks, SummaryList &newTrials,

@@ -4,6 +4,7 @@
 
 #include "app/mainwindow.h"
 #include "datafile/datafile.h"
+#include "datafile/dataformat.h"
 #include "datafile/mergedfile.h"
 #include "datafile/study.h"
 #include "dialogs/flagspecialdialog.h"
@@ -78,6 +79,8 @@ void WriteFixtures(TestFiles &files)
                      {{"P2", "B1", "T1", "C", "300"}, {"P2", "B2", "T1", "SC", "650"}});
     files.Write("foreign.txt", "just a note\nof two lines\n");
     files.Write("clock.txt", "header\nname\n10:42:07\n\nParticipant\tError\nName\tCode\n");
+    files.Write("longrow.txt", ".Experiment Name\tExp\n.\n\nParticipant\tError\nName\tCode\nP1\t"
+                                   + QByteArray(DataFormat::LineLimit + 1, 'C') + "\n");
     files.Write("malformed.json", "{ \"format\": ");
     files.Write("future.json", "{\"format\": \"tabulo-cleaning-steps\", \"version\": 2, \"steps\": []}");
     files.Write("elsewhere.json",
@@ -161,6 +164,9 @@ void BatchTest::commands_data()
     QTest::newRow("refused data file leaves no output")
         << QStringList{"merge", "-o", "out.txt", "A.txt", "foreign.txt"} << 65
         << "tabulo-batch: foreign.txt: line 5:" << none;
+    QTest::newRow("file refused while reading")
+        << QStringList{"merge", "-o", "out.txt", "A.txt", "longrow.txt"} << 65
+        << "tabulo-batch: longrow.txt: refused while reading" << none;
     QTest::newRow("malformed steps file")
         << QStringList{"merge", "-o", "out.txt", "--steps", "malformed.json", "A.txt"} << 65
         << "tabulo-batch: malformed.json: not JSON" << none;

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void composedTitles();
     void repeatedTitles_data();
     void repeatedTitles();
+    void thousandsOfEqualTitlesAreMarkedApart();
     void ownFlagColumnIsKept();
     void cellsOfRows_data();
     void cellsOfRows();
@@ -79,6 +80,9 @@ private Q_SLOTS:
     void invalidBytesStillLoad();
     void longFileIsReadWhole_data();
     void longFileIsReadWhole();
+    void lineLimit_data();
+    void lineLimit();
+    void aRefusedFileStopsReadingTogether();
     void unreadableFileGivesNoRows_data();
     void unreadableFileGivesNoRows();
     void selfCorrectCountsAsCorrectForBlocksOnly();
@@ -201,6 +205,9 @@ void DataFileTest::repeatedTitles_data()
     QTest::newRow("apart") << "t\tu\tt\tu" << QStringList{"t", "u", "t#", "u#"};
     QTest::newRow("marked title in the file") << "t\tt#\tt" << QStringList{"t", "t#", "t##"};
     QTest::newRow("marked title first") << "t#\tt\tt" << QStringList{"t#", "t", "t##"};
+    QTest::newRow("copies skip marked titles")
+        << "t##\tt\tt\tt\tt#" << QStringList{"t##", "t", "t#", "t###", "t####"};
+    QTest::newRow("empty titles") << "\t#\t\t" << QStringList{"", "#", "##", "###"};
 }
 
 void DataFileTest::repeatedTitles()
@@ -210,6 +217,21 @@ void DataFileTest::repeatedTitles()
     TestFiles files;
     DataFile file(files.Write("repeated.txt", KeyedHeader + "\n" + lower.toUtf8() + "\n"));
     QCOMPARE(file.mainModel()->Headers().mid(1), titles);
+}
+
+// Every copy of a title takes one mark more than the copy before it.
+void DataFileTest::thousandsOfEqualTitlesAreMarkedApart()
+{
+    const int copies = 8000;
+    QByteArray lower = "t";
+    for (int i = 1; i < copies; ++i)
+        lower += "\tt";
+    TestFiles files;
+    DataFile file(files.Write("equal.txt", KeyedHeader + "\n" + lower + "\n"));
+    const QStringList titles = file.mainModel()->Headers();
+    QCOMPARE(titles.size(), copies + 1);
+    for (int i = 0; i < copies; ++i)
+        QCOMPARE(titles[i + 1], QLatin1Char('t') + QString(i, QLatin1Char('#')));
 }
 
 void DataFileTest::ownFlagColumnIsKept()
@@ -345,6 +367,71 @@ void DataFileTest::longFileIsReadWhole()
         QCOMPARE(times[row], QString::number(row));
     QCOMPARE(file.sectionModel()->Trials().size(), 7);
     QCOMPARE(file.sectionModel()->Trials()[6].name, trial + QLatin1Char('6'));
+}
+
+void DataFileTest::lineLimit_data()
+{
+    const int limit = DataFormat::LineLimit;
+    const QByteArray row = "P1\tB1\tT1\tC\t";
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("row at the limit") << KeyedHeader + Titles + row + QByteArray(limit - row.size(), '5') + "\n" << 1;
+    QTest::newRow("row at the limit, CR LF")
+        << KeyedHeader + Titles + row + QByteArray(limit - row.size(), '5') + "\r\n" << 1;
+    QTest::newRow("last row at the limit, unterminated")
+        << KeyedHeader + Titles + "P1\n" + row + QByteArray(limit - row.size(), '5') << 2;
+    QTest::newRow("row over the limit")
+        << KeyedHeader + Titles + "P1\n" + row + QByteArray(limit + 1 - row.size(), '5') + "\n" << -1;
+    QTest::newRow("last row over the limit, unterminated")
+        << KeyedHeader + Titles + row + QByteArray(limit + 1 - row.size(), '5') << -1;
+    QTest::newRow("row of many megabytes")
+        << KeyedHeader + Titles + row + QByteArray(16 * 1024 * 1024, '5') + "\nP2\n" << -1;
+    QTest::newRow("header value over the limit")
+        << ".Notes\t" + QByteArray(limit, 'n') + "\n" + KeyedHeader + Titles + row + "1\n" << -1;
+    QTest::newRow("title line over the limit")
+        << KeyedHeader + "Participant\t" + QByteArray(limit, 'P') + "\n" + Titles.mid(Titles.indexOf('\n') + 1) << -1;
+    // About 8,000 copies of one title fit the marks that tell them apart.
+    QTest::newRow("too many equal titles")
+        << KeyedHeader + "Participant\n" + QByteArray(9000, '\t') + "Code\n" << -1;
+}
+
+// A line over the line limit (validation's) makes the loader refuse the
+// file: it keeps nothing of it, and says so.
+void DataFileTest::lineLimit()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, rows);
+    TestFiles files;
+    DataFile file(files.Write("limit.txt", content), false);
+    QCOMPARE(file.ReadDataFile(), rows >= 0);
+    QCOMPARE(file.mainModel()->AllRowCount(), qMax(rows, 0));
+    if (rows < 0) {
+        QCOMPARE(file.mainModel()->Headers(), QStringList{"Flag"});
+        QCOMPARE(file.overallSummary().TotalCount(), 0);
+        QVERIFY(file.experimentName().isEmpty());
+        return;
+    }
+    QCOMPARE(file.mainModel()->AllColumns()[5].cells[rows - 1].size(),
+             DataFormat::LineLimit - QByteArray("P1\tB1\tT1\tC\t").size());
+}
+
+void DataFileTest::aRefusedFileStopsReadingTogether()
+{
+    TestFiles files;
+    const QByteArray good = KeyedHeader + Titles + "P1\tB1\tT1\tC\t500\n";
+    QVector<DataFile *> documents;
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray content = i == 1 ? good + QByteArray(DataFormat::LineLimit + 1, 'x') : good;
+        documents.append(new DataFile(files.Write(QStringLiteral("f%1.txt").arg(i), content), false));
+    }
+    QVERIFY(!DataFile::ReadDataFiles(documents));
+    QCOMPARE(documents[0]->mainModel()->AllRowCount(), 1);
+    qDeleteAll(documents);
+    documents.clear();
+    for (int i = 0; i < 3; ++i)
+        documents.append(new DataFile(files.Write(QStringLiteral("g%1.txt").arg(i), good), false));
+    QVERIFY(DataFile::ReadDataFiles(documents));
+    qDeleteAll(documents);
 }
 
 void DataFileTest::invalidBytesStillLoad()
@@ -486,6 +573,11 @@ void DataFileTest::reactionTimesAreTruncated_data()
     QTest::newRow("text") << QByteArray("slow") << 0.0;
     QTest::newRow("empty") << QByteArray("") << 0.0;
     QTest::newRow("beyond int") << QByteArray("1e20") << 2147483647.0;
+    QTest::newRow("nan is no number") << QByteArray("nan") << 0.0;
+    QTest::newRow("inf is no number") << QByteArray("inf") << 0.0;
+    QTest::newRow("INF is no number") << QByteArray("INF") << 0.0;
+    QTest::newRow("-inf is no number") << QByteArray("-inf") << 0.0;
+    QTest::newRow("beyond double is no number") << QByteArray("1e400") << 0.0;
 }
 
 void DataFileTest::reactionTimesAreTruncated()

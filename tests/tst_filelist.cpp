@@ -3,6 +3,7 @@
 
 #include "app/mainwindow.h"
 #include "datafile/datafile.h"
+#include "datafile/dataformat.h"
 #include "rawtable/mainmodel.h"
 #include "ui_mainwindow.h"
 #include "windowfixture.h"
@@ -121,6 +122,44 @@ private Q_SLOTS:
         QCOMPARE(fixture.prompts.messages.first().text,
                  QStringLiteral("One of these files cannot be read. Please select Quorvex data files."));
         QCOMPARE(fixture.ui().fileNamesList->count(), 0);
+    }
+
+    // A data row over the line limit passes validation (which reads no rows)
+    // and is refused by the loader with validation's message.
+    void aFileWithALineOverTheLimitIsRefused_data()
+    {
+        QTest::addColumn<bool>("withAnother");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("alone") << false
+                               << "This file cannot be read. Please select a Quorvex data file.";
+        QTest::newRow("with another")
+            << true << "One of these files cannot be read. Please select Quorvex data files.";
+    }
+
+    void aFileWithALineOverTheLimitIsRefused()
+    {
+        QFETCH(bool, withAnother);
+        QFETCH(QString, message);
+        WindowFixture fixture;
+        const QString a = fixture.WriteStudyFile(QStringLiteral("a.txt"), QStringLiteral("X"), 4);
+        const QString b = fixture.WriteStudyFile(QStringLiteral("b.txt"), QStringLiteral("X"), 4);
+        const QString huge = fixture.WriteStudyFile(QStringLiteral("huge.txt"), QStringLiteral("X"), 4);
+        QFile file(huge);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(QByteArray(DataFormat::LineLimit + 1, '5'));
+        file.close();
+        QVERIFY(fixture.window().OpenFiles({a}));
+
+        QStringList chosen{huge};
+        if (withAnother)
+            chosen.prepend(b);
+        QVERIFY(!fixture.window().OpenFiles(chosen));
+        QCOMPARE(fixture.prompts.messages.size(), 1);
+        QCOMPARE(fixture.prompts.messages.first().title, QStringLiteral("Tabulo"));
+        QCOMPARE(fixture.prompts.messages.first().text, message);
+        QCOMPARE(Names(fixture.ui().fileNamesList), QStringList({"a.txt"}));
+        QCOMPARE(fixture.window().Files().size(), size_t(1));
+        QCOMPARE(fixture.focused()->path(), a);
     }
 
     void removingRowsTwoAndThreeOfFive()

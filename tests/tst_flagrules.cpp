@@ -93,6 +93,8 @@ void FlagRulesTest::deviationBands_data()
     QTest::newRow("no deviation: below") << "499.9" << 0 << 0;
     QTest::newRow("not a number counts as 0") << "fast" << 1 << 0;
     QTest::newRow("512.5 as a decimal") << "512.5" << 1 << 2;
+    for (const char *spelling : {"nan", "NaN", "-nan", "inf", "INF", "+inf", "-inf", "infinity"})
+        QTest::addRow("%s counts as 0", spelling) << spelling << 1 << 0;
 }
 
 // Rows 400 and 600 give mean 500 and deviation 100; the tested row is
@@ -171,6 +173,8 @@ void FlagRulesTest::meanAndDeviation_data()
     QTest::newRow("512.5 as a decimal") << QStringList{"512.5", "487.5"} << 500.0 << 12.5;
     QTest::newRow("text counts as 0") << QStringList{"abc", "600"} << 300.0 << 300.0;
     QTest::newRow("one row") << QStringList{"450"} << 450.0 << 0.0;
+    for (const char *spelling : {"nan", "NaN", "inf", "INF", "-inf", "+nan"})
+        QTest::addRow("%s counts as 0", spelling) << QStringList{spelling, "600"} << 300.0 << 300.0;
 }
 
 void FlagRulesTest::meanAndDeviation()

@@ -1,0 +1,19 @@
+#ifndef CELLDELEGATE_H
+#define CELLDELEGATE_H
+
+#include <QStyledItemDelegate>
+
+// Paints and sizes the cells of a table from their shown text (ShownText),
+// so that a cell of megabytes costs no more than a short one.
+class CellDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit CellDelegate(QObject *parent = nullptr);
+    ~CellDelegate() override;
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
+};
+
+#endif
