@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 
+#include "app/waitcursor.h"
 #include "datafile/datafile.h"
 #include "rawtable/mainmodel.h"
 #include "ui_mainwindow.h"
@@ -49,7 +50,12 @@ void MainWindow::SortTable(bool rawTable, int clicked_column)
     QSortFilterProxyModel *proxy = rawTable ? static_cast<QSortFilterProxyModel *>(file->mainProxy())
                                             : static_cast<QSortFilterProxyModel *>(file->sectionProxy());
     QTableView *view = rawTable ? ui->rawDataView : ui->sectionDataView;
+    WaitCursor wait;
 
+    // The selection model keeps a persistent index for every selected row
+    // across a sort, and the column the click selected holds all of them;
+    // it is selected again below.
+    view->selectionModel()->clearSelection();
     const int state = model->NextSortState(clicked_column);
     if (state == 0)
         proxy->sort(-1);

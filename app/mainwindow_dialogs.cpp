@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 
+#include "app/waitcursor.h"
 #include "datafile/datafile.h"
 #include "datafile/mergedfile.h"
 #include "datafile/prompts.h"
@@ -65,8 +66,13 @@ void MainWindow::OutputMergedData()
     }
 
     QString reason;
-    if (!WriteMergedFile(*file, name, mergeDialog->RowSelection(), mergeDialog->IncludeHidden(),
-                         mergeDialog->Transpose(), &reason)) {
+    bool written = false;
+    {
+        WaitCursor wait;
+        written = WriteMergedFile(*file, name, mergeDialog->RowSelection(),
+                                  mergeDialog->IncludeHidden(), mergeDialog->Transpose(), &reason);
+    }
+    if (!written) {
         UserPrompts().Information(nullptr, tr("Tavrin Tabulo"),
                                   tr("The merged file could not be written to %1: %2")
                                       .arg(name, reason));

@@ -3,21 +3,25 @@
 #include "app/mainwindow.h"
 
 #include "app/appconfig.h"
+#include "app/waitcursor.h"
 #include "datafile/datafile.h"
 #include "datafile/filepaths.h"
 #include "datafile/prompts.h"
 #include "datafile/validation.h"
 #include "dialogs/flagspecialdialog.h"
 #include "dialogs/rowcolorsdialog.h"
+#include "rawtable/clearingselectionmodel.h"
 #include "rawtable/mainmodel.h"
 #include "ui_mainwindow.h"
 
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QSet>
 #include <QUrl>
 
@@ -29,6 +33,10 @@ void MainWindow::ShowModel(QAbstractItemView *view, QAbstractItemModel *model)
     if (view->model() == model)
         return;
     view->setModel(model);
+    if (model) {
+        view->selectionModel()->deleteLater();
+        view->setSelectionModel(new ClearingSelectionModel(model, view));
+    }
     if (previous && previous != view->selectionModel())
         previous->deleteLater();
 }
@@ -63,6 +71,7 @@ bool MainWindow::OpenFiles(QStringList file_paths)
     if (documents.isEmpty())
         return false;
 
+    WaitCursor wait;
     const int first = ui->fileNamesList->count();
     AddFileNamesToLists(file_paths);
     if (combinedFileOpen)
@@ -120,7 +129,28 @@ QVector<DataFile *> MainWindow::ReadDataFiles(const QStringList &paths)
     QVector<DataFile *> documents;
     for (const QString &path : paths)
         documents.append(new DataFile(path, false));
-    if (DataFile::ReadDataFiles(documents))
+    // A long open shows how far it got; being modal, the dialog keeps the
+    // user from starting another command meanwhile.
+    QProgressDialog progress(tr("Reading data files..."), QString(), 0, documents.size(), this);
+    progress.setWindowTitle(tr("Tavrin Tabulo"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(1000);
+    // Once shown, each update repaints: a few a second are enough.
+    QElapsedTimer sinceUpdate;
+    sinceUpdate.start();
+    bool read = false;
+    {
+        WaitCursor wait;
+        read = DataFile::ReadDataFiles(documents, [&](int done) {
+            if (sinceUpdate.elapsed() < 100 && done < documents.size())
+                return;
+            sinceUpdate.restart();
+            progress.setLabelText(tr("%1 of %2 data files read").arg(done).arg(documents.size()));
+            progress.setValue(done);
+        });
+    }
+    progress.reset();
+    if (read)
         return documents;
     qDeleteAll(documents);
     RefuseDataFiles(paths);
@@ -212,6 +242,7 @@ void MainWindow::RemoveFiles()
         rows.append(list->row(item));
     if (rows.isEmpty())
         return;
+    WaitCursor wait;
     ReleaseFocusedFile();
     focusedFile = -1;
 
@@ -245,6 +276,7 @@ void MainWindow::ChangeFileFocus()
     if (selected.isEmpty())
         return;
 
+    WaitCursor wait;
     ReleaseFocusedFile();
     if (selected.size() == 1) {
         focusedFile = list->row(selected.first());

@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 
+#include "app/waitcursor.h"
 #include "datafile/datafile.h"
 #include "rawtable/mainmodel.h"
 #include "rawtable/mainproxy.h"
@@ -62,6 +63,7 @@ void MainWindow::SelectRowsByFlag(bool flagged)
 {
     if (!fileSignalsConnected)
         return;
+    WaitCursor wait;
     DataFile *file = FocusedFile();
     const MainModel *model = file->mainModel();
     const MainProxy *proxy = file->mainProxy();
@@ -98,6 +100,7 @@ void MainWindow::FlagRow(const QModelIndex &index)
     if (viewRows.isEmpty())
         return;
 
+    WaitCursor wait;
     DataFile *file = FocusedFile();
     MainProxy *proxy = file->mainProxy();
     for (int &row : viewRows)
@@ -141,6 +144,7 @@ void MainWindow::HideSelectedRows()
 {
     if (!fileSignalsConnected)
         return;
+    WaitCursor wait;
     const QVector<int> rows = SelectedShownRows();
     if (rows.isEmpty())
         return;
@@ -151,14 +155,18 @@ void MainWindow::HideSelectedRows()
 
 void MainWindow::HideFlaggedRows()
 {
-    if (fileSignalsConnected)
-        FocusedFile()->Apply(CleaningStep::Simple(CleaningStep::HideFlagged));
+    if (!fileSignalsConnected)
+        return;
+    WaitCursor wait;
+    FocusedFile()->Apply(CleaningStep::Simple(CleaningStep::HideFlagged));
 }
 
 void MainWindow::HideUnflaggedRows()
 {
-    if (fileSignalsConnected)
-        FocusedFile()->Apply(CleaningStep::Simple(CleaningStep::HideUnflagged));
+    if (!fileSignalsConnected)
+        return;
+    WaitCursor wait;
+    FocusedFile()->Apply(CleaningStep::Simple(CleaningStep::HideUnflagged));
 }
 
 void MainWindow::ShowAllRows()
@@ -168,6 +176,7 @@ void MainWindow::ShowAllRows()
     DataFile *file = FocusedFile();
     if (file->mainModel()->HiddenRowCount() == 0)
         return;
+    WaitCursor wait;
     file->Apply(CleaningStep::Simple(CleaningStep::ShowAll));
     UpdateGeneralSummary();
 }

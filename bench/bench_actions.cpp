@@ -1,13 +1,18 @@
-// Times every user action on a large synthetic study through the program's
-// own code paths (the real MainWindow, headless), against a floor: reading
-// the same files and splitting them into lines and fields.
+// Times the user's commands on a large synthetic study as the user meets
+// them: the real main window, shown, driven by mouse presses and menu
+// commands posted to the event loop, which then runs until nothing is
+// pending (the repaint included). For each command it reports the time until
+// the window is idle again and the longest time the event loop was blocked.
 //
 //   tabulo_bench [--files N] [--trials M] [--columns C] [--keep DIR]
 //
 // runs the study at half and at full size, each in a process of its own so
-// that peak memory is measured per size, and prints one table.
+// that memory is measured per size, then times the main job (open, combined
+// view, every summary, merged file) as a process of its own against a
+// process that reads, splits and writes the same files; prints one table.
 
 #include "app/mainwindow.h"
+#include "app/startup.h"
 #include "datafile/datafile.h"
 #include "datafile/prompts.h"
 #include "dialogs/mergedialog.h"
@@ -15,7 +20,10 @@
 #include "ui_mainwindow.h"
 #include "ui_mergedialog.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,11 +33,16 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -38,8 +51,9 @@ struct Options
     int files = 1000;
     int trials = 1000;
     int columns = 20;
-    bool single = false;
+    QString mode; // "", "--single", "--main-job", "--floor-job"
     QString studyFolder;
+    QString outPath;
 };
 
 // Answers the save dialog with a fixed path and keeps quiet otherwise.
@@ -59,6 +73,57 @@ public:
     QColor Color(QWidget *) override { return {}; }
 };
 
+// Watches how long the event loop is kept from taking the next input: the
+// longest time between two rounds of the loop (a command that runs a loop
+// of its own, as a progress dialog does, lets input through in between).
+// Counts the events handled, so that a round that handled none shows that
+// the window is idle.
+class BlockWatch : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        ++handled;
+        return QApplication::notify(receiver, event);
+    }
+
+    void Start()
+    {
+        if (!watching) {
+            QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                             this, [this]() { Mark(); });
+            watching = true;
+        }
+        longest = 0;
+        clock.start();
+        last = 0;
+    }
+    void Mark()
+    {
+        if (!clock.isValid())
+            return;
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    }
+    double LongestSeconds() const { return longest / 1e9; }
+    qint64 Handled() const { return handled; }
+
+private:
+    bool watching = false;
+    qint64 handled = 0;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+};
+
+BlockWatch *Watch()
+{
+    return static_cast<BlockWatch *>(qApp);
+}
+
 double PeakResidentMB()
 {
     rusage usage {};
@@ -66,39 +131,84 @@ double PeakResidentMB()
     return usage.ru_maxrss / 1024.0;
 }
 
-// The peak resident memory of the largest child process waited for.
-double ChildPeakResidentMB()
+double ResidentMB()
 {
-    rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss / 1024.0;
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0) : 0;
 }
 
-// One line of the child's report: "ROW<TAB>action<TAB>rows<TAB>seconds<TAB>MB<TAB>peakMB".
-void Report(const char *action, qint64 rows, double seconds, double megabytes,
-            double peak = PeakResidentMB())
+struct Timing
 {
-    std::printf("ROW\t%s\t%lld\t%.6f\t%.3f\t%.1f\n", action, static_cast<long long>(rows), seconds,
-                megabytes, peak);
-    std::fflush(stdout);
+    double seconds = 0;
+    double longestBlock = 0;
+};
+
+// Runs the loop until nothing is pending: a round of the loop handles no event.
+void RunUntilIdle()
+{
+    for (;;) {
+        const qint64 before = Watch()->Handled();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (Watch()->Handled() == before)
+            return;
+    }
 }
 
-// The command line's merge of the whole study after one rule and a hide,
-// timed as a whole process: start, read, combine, clean, write, exit.
-void BatchMerge(const QString &study, double megabytes)
+// Posts the steps to the event loop, as input would arrive, each after the
+// window went idle from the one before, and times them together.
+Timing Drive(const QVector<std::function<void()>> &steps, bool together = false)
 {
-    QTemporaryDir out;
+    RunUntilIdle();
+    Timing timing;
+    Watch()->Start();
     QElapsedTimer timer;
     timer.start();
-    const int status = QProcess::execute(
-        QStringLiteral(TABULO_BATCH_PROGRAM),
-        {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("-o"),
-         out.filePath(QStringLiteral("m.txt")), QStringLiteral("--flag-sd"), QStringLiteral("ll,rr:2"),
-         QStringLiteral("--hide-flagged"), study});
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (status != 0)
-        std::fprintf(stderr, "tabulo-batch merge failed with status %d\n", status);
-    Report("tabulo-batch merge (rule, hide)", 0, seconds, megabytes, ChildPeakResidentMB());
+    if (together) {
+        for (const auto &step : steps)
+            QTimer::singleShot(0, step);
+        RunUntilIdle();
+    } else {
+        for (const auto &step : steps) {
+            QTimer::singleShot(0, step);
+            RunUntilIdle();
+        }
+    }
+    timing.seconds = timer.nsecsElapsed() / 1e9;
+    Watch()->Mark();
+    timing.longestBlock = Watch()->LongestSeconds();
+    return timing;
+}
+
+Timing Drive(const std::function<void()> &step)
+{
+    return Drive(QVector<std::function<void()>> {step});
+}
+
+// A press and a release of the left button on the header section of
+// `column`, scrolled into view first as the user would.
+std::function<void()> HeaderClick(QTableView *view, int column)
+{
+    return [view, column]() {
+        QHeaderView *header = view->horizontalHeader();
+        const QModelIndex topLeft = view->indexAt(QPoint(0, 0));
+        view->scrollTo(view->model()->index(qMax(0, topLeft.row()), column));
+        const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+    };
+}
+
+// One line of the child's report.
+void Report(const char *action, qint64 rows, const Timing &timing, double megabytes)
+{
+    std::printf("ROW\t%s\t%lld\t%.6f\t%.6f\t%.3f\t%.1f\t%.1f\n", action,
+                static_cast<long long>(rows), timing.seconds, timing.longestBlock, megabytes,
+                ResidentMB(), PeakResidentMB());
+    std::fflush(stdout);
 }
 
 QStringList StudyFiles(const QString &folder)
@@ -122,12 +232,16 @@ bool MakeStudy(const Options &options, const QString &folder)
     return result == 0 && !StudyFiles(folder).isEmpty();
 }
 
-// The floor: read each file and split it into lines and fields with the
-// toolkit's plain classes.
-qint64 Floor(const QStringList &paths, qint64 &bytes)
+// The floor: read each file, split it into lines and fields with the
+// toolkit's plain classes and, given a device, write the fields of every file
+// one after another into it.
+qint64 Floor(const QStringList &paths, qint64 &bytes, QIODevice *out = nullptr)
 {
     qint64 fields = 0;
     bytes = 0;
+    QTextStream stream;
+    if (out)
+        stream.setDevice(out);
     for (const QString &path : paths) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -136,23 +250,57 @@ qint64 Floor(const QStringList &paths, qint64 &bytes)
         bytes += raw.size();
         const QString text = QString::fromLocal8Bit(raw);
         const QVector<QStringRef> lines = text.splitRef(QLatin1Char('\n'));
-        for (const QStringRef &line : lines)
-            fields += line.split(QLatin1Char('\t')).size();
+        for (const QStringRef &line : lines) {
+            const QVector<QStringRef> cells = line.split(QLatin1Char('\t'));
+            fields += cells.size();
+            if (!out)
+                continue;
+            for (const QStringRef &cell : cells)
+                stream << cell << '\t';
+            stream << '\n';
+        }
     }
     return fields;
 }
 
-// Selects the top `count` rows of the view as one range. The selection is
-// cleared first: Qt compares an old selection of many ranges (Select Flagged
-// Rows leaves one per run of flagged rows) with the new one at a cost of
-// old ranges x intersections, which is not what is measured here.
+int RunFloorJob(const Options &options)
+{
+    QFile out(options.outPath);
+    if (!out.open(QIODevice::WriteOnly))
+        return 1;
+    qint64 bytes = 0;
+    Floor(StudyFiles(options.studyFolder), bytes, &out);
+    return 0;
+}
+
 void SelectTopRows(QTableView *table, int count)
 {
     QAbstractItemModel *view = table->model();
-    table->selectionModel()->clearSelection();
     table->selectionModel()->select(
         QItemSelection(view->index(0, 0), view->index(count - 1, view->columnCount() - 1)),
-        QItemSelectionModel::Select);
+        QItemSelectionModel::ClearAndSelect);
+}
+
+// The main job as one process: open the study, view all files combined, show
+// every summary, write the merged file.
+int RunMainJob(const Options &options)
+{
+    BenchPrompts prompts;
+    prompts.savePath = options.outPath;
+    SetUserPrompts(&prompts);
+    MainWindow window;
+    window.show();
+    Ui::MainWindow *ui = window.Form();
+    window.OpenFiles(StudyFiles(options.studyFolder));
+    ui->fileNamesList->selectAll();
+    ui->tabWidget->setCurrentIndex(1);
+    for (int basis = 0; basis < ui->basisDropDown->count(); ++basis) {
+        ui->basisDropDown->setCurrentIndex(basis);
+        QCoreApplication::processEvents();
+    }
+    window.OutputMergedData();
+    SetUserPrompts(nullptr);
+    return QFileInfo(options.outPath).size() > 0 ? 0 : 1;
 }
 
 int RunSingle(const Options &options)
@@ -163,74 +311,97 @@ int RunSingle(const Options &options)
     QElapsedTimer timer;
 
     // The floor is the faster of two runs, so that a run that met a cold
-    // file cache or a busy machine does not flatter the actions.
+    // file cache or a busy machine does not flatter the commands.
     qint64 bytes = 0;
-    double floorSeconds = 0;
+    Timing floor;
     for (int run = 0; run < 2; ++run) {
         timer.start();
         Floor(paths, bytes);
         const double seconds = timer.nsecsElapsed() / 1e9;
-        floorSeconds = run == 0 ? seconds : qMin(floorSeconds, seconds);
+        floor.seconds = run == 0 ? seconds : qMin(floor.seconds, seconds);
     }
+    floor.longestBlock = floor.seconds;
     const double megabytes = bytes / 1e6;
-    Report("floor (read and split)", 0, floorSeconds, megabytes);
-    BatchMerge(options.studyFolder, megabytes);
+    Report("floor (read and split)", 0, floor, megabytes);
 
     MainWindow window;
+    window.resize(1280, 800);
     window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
     Ui::MainWindow *ui = window.Form();
+    QTableView *table = ui->rawDataView;
 
-    timer.start();
-    window.OpenFiles(paths);
-    Report("open all files", 0, timer.nsecsElapsed() / 1e9, megabytes);
-
-    timer.start();
-    ui->fileNamesList->selectAll();
-    const qint64 rows = window.FocusedFile()->mainModel()->AllRowCount();
-    Report("combined view of all files", rows, timer.nsecsElapsed() / 1e9, megabytes);
-
+    Report("open all files", 0, Drive([&]() { window.OpenFiles(paths); }), megabytes);
+    Timing combine = Drive([&]() { ui->fileNamesList->selectAll(); });
     MainModel *model = window.FocusedFile()->mainModel();
+    const qint64 rows = model->AllRowCount();
+    Report("combined view of all files", rows, combine, megabytes);
+    const double combinedMB = ResidentMB();
+
     const int rt = model->ReactionTimeColumn();
-    QHeaderView *header = ui->rawDataView->horizontalHeader();
-    timer.start();
-    Q_EMIT header->sectionClicked(rt);
-    Q_EMIT header->sectionClicked(rt);
-    Report("sort by reaction time", rows, timer.nsecsElapsed() / 1e9, 0);
+    const int trialName = model->Headers().indexOf(QStringLiteral("Trial\nName"));
+    const int onset = model->Headers().indexOf(QStringLiteral("Trial\nOnset"));
+    Report("sort by reaction time (2 clicks)", rows,
+           Drive({HeaderClick(table, rt), HeaderClick(table, rt)}), 0);
+    Report("sort descending (click)", rows, Drive(HeaderClick(table, rt)), 0);
+    Report("back to file order (click)", rows, Drive(HeaderClick(table, rt)), 0);
+    Report("sort Trial Name (2 clicks)", rows,
+           Drive({HeaderClick(table, trialName), HeaderClick(table, trialName)}), 0);
+    if (onset >= 0) {
+        Report("sort Trial Onset (2 clicks)", rows,
+               Drive({HeaderClick(table, onset), HeaderClick(table, onset)}), 0);
+        Report("two sort clicks in a row", rows,
+               Drive({HeaderClick(table, onset), HeaderClick(table, onset)}, true), 0);
+    }
 
-    SelectTopRows(ui->rawDataView, int(rows / 2));
-    timer.start();
-    window.HideSelectedRows();
-    Report("hide selected rows (half)", rows / 2, timer.nsecsElapsed() / 1e9, 0);
-
-    timer.start();
-    window.ShowAllRows();
-    Report("show all rows", rows, timer.nsecsElapsed() / 1e9, 0);
+    // Sorted by reaction time; the 1,000 rows on top, scattered in the file.
+    Drive({HeaderClick(table, rt), HeaderClick(table, rt)});
+    SelectTopRows(table, 1000);
+    Report("hide 1,000 rows, sorted view", 1000,
+           Drive([&]() { ui->actionHide_Selected_Rows->trigger(); }), 0);
+    Report("show all rows, sorted view", rows,
+           Drive([&]() { ui->actionShow_All_Rows->trigger(); }), 0);
+    SelectTopRows(table, int(rows / 2));
+    Report("hide half the rows, sorted view", rows / 2,
+           Drive([&]() { ui->actionHide_Selected_Rows->trigger(); }), 0);
+    Report("show all rows again, sorted view", rows,
+           Drive([&]() { ui->actionShow_All_Rows->trigger(); }), 0);
+    // Back to file order (descending, then unsorted), where flagged rows lie scattered.
+    Drive({HeaderClick(table, rt), HeaderClick(table, rt)});
 
     model->ComputeRtSD();
-    timer.start();
-    model->SetFlaggingOptions(1, 0);
-    model->SetFlagsSD(true, false, false, true, 1);
-    Report("count the deviation rule", rows, timer.nsecsElapsed() / 1e9, 0);
+    Report("count the deviation rule", rows, Drive([&]() {
+               model->SetFlaggingOptions(1, 0);
+               model->SetFlagsSD(true, false, false, true, 1);
+           }),
+           0);
 
-    // A quarter of the rows flagged, by the range rule applied.
-    model->SetFlaggingOptions(0, 0);
+    // About 41 % of the rows flagged, by the range rule applied to the
+    // middle of the reaction times.
     const CellColumn &times = model->ShownColumns().at(rt).cells;
     QVector<int> sorted;
     sorted.reserve(times.size());
     for (const QString &time : times)
         sorted.append(time.toInt());
     std::sort(sorted.begin(), sorted.end());
-    model->SetFlagsTR(sorted.first(), sorted.at(sorted.size() / 4));
-    timer.start();
-    window.SelectFlaggedRows();
-    Report("select flagged rows (a quarter)", model->CountFlaggedRows(), timer.nsecsElapsed() / 1e9, 0);
+    Report("flag by the range rule", rows, Drive([&]() {
+               model->SetFlaggingOptions(0, 0);
+               model->SetFlagsTR(sorted.at(sorted.size() * 3 / 10), sorted.at(sorted.size() * 7 / 10));
+           }),
+           0);
+    Report("select flagged rows (scattered)", model->CountFlaggedRows(),
+           Drive([&]() { ui->actionSelect_Flagged_Rows->trigger(); }), 0);
+    // The header is still armed: this click sorts, and its press replaces
+    // the many ranges of the flagged rows by the column.
+    Report("sort click over the flagged rows", rows, Drive(HeaderClick(table, rt)), 0);
+    Drive({HeaderClick(table, rt), HeaderClick(table, rt)});
 
     const int toFlag = int(qMin<qint64>(100000, rows));
-    SelectTopRows(ui->rawDataView, toFlag);
+    SelectTopRows(table, toFlag);
     ui->actionFlag_Selection->setEnabled(true);
-    timer.start();
-    ui->actionFlag_Selection->trigger();
-    Report("flag selection (100,000 rows)", toFlag, timer.nsecsElapsed() / 1e9, 0);
+    Report("flag selection (100,000 rows)", toFlag,
+           Drive([&]() { ui->actionFlag_Selection->trigger(); }), 0);
 
     QTemporaryDir out;
     for (bool transpose : {false, true}) {
@@ -239,18 +410,18 @@ int RunSingle(const Options &options)
         window.OpenMergeDialog();
         if (merge->checkBox->isChecked() != transpose)
             merge->checkBox->click();
-        timer.start();
-        window.OutputMergedData();
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        Report(transpose ? "write merged file, transposed" : "write merged file", rows, seconds,
+        const Timing timing = Drive([&]() { window.Merge()->MergeButton()->click(); });
+        Report(transpose ? "write merged file, transposed" : "write merged file", rows, timing,
                QFileInfo(prompts.savePath).size() / 1e6);
         window.Merge()->hide();
     }
+    std::printf("MEMORY\t%.1f\t%.1f\n", combinedMB, ResidentMB());
 
-    timer.start();
-    ui->fileNamesList->selectAll();
-    window.RemoveFiles();
-    Report("remove all files", rows, timer.nsecsElapsed() / 1e9, 0);
+    Report("remove all files", rows, Drive([&]() {
+               ui->fileNamesList->selectAll();
+               ui->actionRemove_Selected_Files->trigger();
+           }),
+           0);
     SetUserPrompts(nullptr);
     return 0;
 }
@@ -260,27 +431,41 @@ struct Row
     QString action;
     qint64 rows = 0;
     double seconds = 0;
+    double block = 0;
     double megabytes = 0;
+    double resident = 0;
     double peak = 0;
 };
 
-QVector<Row> RunChild(const QString &program, const Options &options, int files)
+struct Run
 {
-    QTemporaryDir folder;
+    QVector<Row> rows;
+    double combinedMB = 0;
+    double afterCommandsMB = 0;
+};
+
+QString StudyFolder(const Options &options, int files, QTemporaryDir &scratch)
+{
     Options sized = options;
     sized.files = files;
     const QString study = options.studyFolder.isEmpty()
-                              ? folder.path()
+                              ? scratch.path() + QStringLiteral("/%1").arg(files)
                               : options.studyFolder + QStringLiteral("/%1").arg(files);
     QDir().mkpath(study);
     if (StudyFiles(study).size() != files && !MakeStudy(sized, study)) {
         std::fprintf(stderr, "could not make the study in %s\n", qPrintable(study));
         return {};
     }
+    return study;
+}
+
+Run RunChild(const QString &program, const QString &study)
+{
+    Run run;
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(program, {QStringLiteral("--single"), study});
-    // Each finished action is echoed at once, so that a long run shows progress.
+    // Each finished command is echoed at once, so that a long run shows progress.
     QByteArray output;
     while (child.state() != QProcess::NotRunning) {
         child.waitForReadyRead(-1);
@@ -289,44 +474,73 @@ QVector<Row> RunChild(const QString &program, const Options &options, int files)
         output += more;
     }
     output += child.readAllStandardOutput();
-    QVector<Row> rows;
     const QStringList lines = QString::fromLocal8Bit(output).split('\n');
     for (const QString &line : lines) {
         const QStringList f = line.split('\t');
-        if (f.size() == 6 && f[0] == QLatin1String("ROW"))
-            rows.append({f[1], f[2].toLongLong(), f[3].toDouble(), f[4].toDouble(), f[5].toDouble()});
+        if (f.size() == 8 && f[0] == QLatin1String("ROW"))
+            run.rows.append({f[1], f[2].toLongLong(), f[3].toDouble(), f[4].toDouble(),
+                             f[5].toDouble(), f[6].toDouble(), f[7].toDouble()});
+        if (f.size() == 3 && f[0] == QLatin1String("MEMORY")) {
+            run.combinedMB = f[1].toDouble();
+            run.afterCommandsMB = f[2].toDouble();
+        }
     }
-    return rows;
+    return run;
 }
 
-void PrintTable(const QVector<Row> &half, const QVector<Row> &full, const Options &options)
+// The wall time of a child process, the faster of two runs.
+double TimeProcess(const QString &program, const QStringList &arguments)
+{
+    double best = 0;
+    for (int run = 0; run < 2; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const int result = QProcess::execute(program, arguments);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (result != 0)
+            return 0;
+        best = run == 0 ? seconds : qMin(best, seconds);
+    }
+    return best;
+}
+
+void PrintTable(const Run &half, const Run &full, const Options &options)
 {
     QTextStream out(stdout);
-    const double floor = full.isEmpty() ? 0 : full.first().seconds;
+    const double floor = full.rows.isEmpty() ? 0 : full.rows.first().seconds;
     out << "Study: " << options.files << " files x " << options.trials << " trials x about "
         << options.columns << " columns\n\n";
-    out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |\n")
-               .arg("action", -34).arg("rows", 9).arg("seconds", 8).arg("x floor", 7)
-               .arg("MB/s", 7).arg("peak MB", 8).arg("growth", 6);
-    out << "|" << QString(36, '-') << "|" << QString(11, '-') << "|" << QString(10, '-') << "|"
-        << QString(9, '-') << "|" << QString(9, '-') << "|" << QString(10, '-') << "|"
-        << QString(8, '-') << "|\n";
-    for (int i = 0; i < full.size(); ++i) {
-        const Row &row = full[i];
+    out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 |\n")
+               .arg("command", -34).arg("rows", 9).arg("until idle", 10).arg("longest block", 13)
+               .arg("x floor", 7).arg("MB/s", 6).arg("RSS MB", 7).arg("growth", 6);
+    out << "|" << QString(36, '-') << "|" << QString(11, '-') << "|" << QString(12, '-') << "|"
+        << QString(15, '-') << "|" << QString(9, '-') << "|" << QString(8, '-') << "|"
+        << QString(9, '-') << "|" << QString(8, '-') << "|\n";
+    for (int i = 0; i < full.rows.size(); ++i) {
+        const Row &row = full.rows[i];
         const QString rate = row.megabytes > 0 && row.seconds > 0
                                  ? QString::number(row.megabytes / row.seconds, 'f', 0)
-                                 : QStringLiteral("");
-        const QString growth = i < half.size() && half[i].seconds > 0
-                                   ? QString::number(row.seconds / half[i].seconds, 'f', 2)
-                                   : QStringLiteral("");
-        out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |\n")
+                                 : QString();
+        // Growth of the longest block, the time the user waits.
+        const QString growth = i < half.rows.size() && half.rows[i].block > 0
+                                   ? QString::number(row.block / half.rows[i].block, 'f', 2)
+                                   : QString();
+        out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 |\n")
                    .arg(row.action, -34)
                    .arg(row.rows, 9)
-                   .arg(row.seconds, 8, 'f', 3)
+                   .arg(row.seconds, 10, 'f', 3)
+                   .arg(row.block, 13, 'f', 3)
                    .arg(floor > 0 ? QString::number(row.seconds / floor, 'f', 2) : QString(), 7)
-                   .arg(rate, 7)
-                   .arg(row.peak, 8, 'f', 0)
+                   .arg(rate, 6)
+                   .arg(row.resident, 7, 'f', 0)
                    .arg(growth, 6);
+    }
+    if (full.combinedMB > 0) {
+        out << QStringLiteral("\nMemory: %1 MB once the files are combined, %2 MB after the "
+                              "commands (%3 x)\n")
+                   .arg(full.combinedMB, 0, 'f', 0)
+                   .arg(full.afterCommandsMB, 0, 'f', 0)
+                   .arg(full.afterCommandsMB / full.combinedMB, 0, 'f', 2);
     }
 }
 
@@ -345,7 +559,11 @@ Options ParseOptions(const QStringList &arguments)
         else if (a == QLatin1String("--keep"))
             options.studyFolder = next, ++i;
         else if (a == QLatin1String("--single"))
-            options.single = true, options.studyFolder = next, ++i;
+            options.mode = a, options.studyFolder = next, ++i;
+        else if (a == QLatin1String("--main-job") || a == QLatin1String("--floor-job")) {
+            options.mode = a, options.studyFolder = next, ++i;
+            options.outPath = i + 1 < arguments.size() ? arguments[++i] : QString();
+        }
     }
     return options;
 }
@@ -356,16 +574,49 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // As the program does.
+    PrepareProcess();
+    BlockWatch app(argc, argv);
     // Settings and the application data folder stay out of the user's own.
     QStandardPaths::setTestModeEnabled(true);
     const Options options = ParseOptions(app.arguments());
-    if (options.single)
+    if (options.mode == QLatin1String("--single"))
         return RunSingle(options);
+    if (options.mode == QLatin1String("--main-job"))
+        return RunMainJob(options);
+    if (options.mode == QLatin1String("--floor-job"))
+        return RunFloorJob(options);
 
     const QString program = QCoreApplication::applicationFilePath();
-    const QVector<Row> half = RunChild(program, options, qMax(1, options.files / 2));
-    const QVector<Row> full = RunChild(program, options, options.files);
+    QTemporaryDir scratch;
+    const QString halfStudy = StudyFolder(options, qMax(1, options.files / 2), scratch);
+    const QString fullStudy = StudyFolder(options, options.files, scratch);
+    if (halfStudy.isEmpty() || fullStudy.isEmpty())
+        return 1;
+    const Run half = RunChild(program, halfStudy);
+    const Run full = RunChild(program, fullStudy);
     PrintTable(half, full, options);
-    return full.isEmpty() ? 1 : 0;
+
+    const QString merged = scratch.path() + QStringLiteral("/merged.txt");
+    const double floorJob =
+        TimeProcess(program, {QStringLiteral("--floor-job"), fullStudy, merged});
+    const double mainJob = TimeProcess(program, {QStringLiteral("--main-job"), fullStudy, merged});
+    QTextStream(stdout) << QStringLiteral(
+                               "\nMain job as a process: %1 s; read, split and write as a "
+                               "process: %2 s (%3 x)\n")
+                               .arg(mainJob, 0, 'f', 2)
+                               .arg(floorJob, 0, 'f', 2)
+                               .arg(floorJob > 0 ? mainJob / floorJob : 0, 0, 'f', 2);
+    // The command line's merge after one rule and a hide, start to exit.
+    const double batchJob = TimeProcess(
+        QStringLiteral(TABULO_BATCH_PROGRAM),
+        {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("-o"), merged,
+         QStringLiteral("--flag-sd"), QStringLiteral("ll,rr:2"), QStringLiteral("--hide-flagged"),
+         fullStudy});
+    const double floor = full.rows.isEmpty() ? 0 : full.rows.first().seconds;
+    QTextStream(stdout) << QStringLiteral("tabulo-batch merge with one rule and a hide, as a "
+                                          "process: %1 s (%2 x the floor)\n")
+                               .arg(batchJob, 0, 'f', 2)
+                               .arg(floor > 0 ? batchJob / floor : 0, 0, 'f', 2);
+    return full.rows.isEmpty() ? 1 : 0;
 }

@@ -103,14 +103,14 @@ bool DataFile::ReadDataFile()
 }
 
 bool DataFile::ReadDataFiles(const QVector<DataFile *> &documents,
-                             const std::function<void(int taken)> &taken)
+                             const std::function<void(int)> &taken)
 {
-    int done = 0;
     // A few files ahead of the one taken over: enough to keep every thread
     // busy, few enough that the files read but not yet taken over stay small.
     const int ahead = 2 * qMax(1, QThreadPool::globalInstance()->maxThreadCount());
     std::deque<QFuture<std::shared_ptr<LoadedFile>>> reading;
     int next = 0;
+    int done = 0;
     for (DataFile *document : documents) {
         for (; next < documents.size() && int(reading.size()) < ahead; ++next) {
             const QString path = documents[next]->m_path;

@@ -37,11 +37,10 @@ public:
     bool ReadDataFile();
     // Reads the files of the given documents (made with their paths, not yet
     // read) on several threads; each document takes its file over in turn,
-    // on the calling thread. False at the first refused file; the documents
-    // are then not all read. `taken` hears of each document taken over, with
-    // the number taken so far.
+    // on the calling thread, and then tells `taken` how many are done. False
+    // at the first refused file; the documents are then not all read.
     static bool ReadDataFiles(const QVector<DataFile *> &documents,
-                              const std::function<void(int taken)> &taken = {});
+                              const std::function<void(int)> &taken = nullptr);
 
     // Combined view of several files: copies the first source, appends the
     // others and finishes. The name is the first source's when all names are

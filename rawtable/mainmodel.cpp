@@ -152,7 +152,7 @@ MainModel::MainModel(QObject *parent, bool rowNumbersHidden)
 // checked here without the virtual calls of the general check.
 QModelIndex MainModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (parent.isValid() || row < 0 || column < 0 || row >= MainModel::rowCount()
+    if (parent.isValid() || row < 0 || column < 0 || row >= ShownRowCount()
         || column >= headers.size())
         return QModelIndex();
     return createIndex(row, column);
@@ -160,9 +160,7 @@ QModelIndex MainModel::index(int row, int column, const QModelIndex &parent) con
 
 int MainModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || shownColumns.isEmpty())
-        return 0;
-    return shownColumns[0].cells.size() - pending.removed;
+    return parent.isValid() ? 0 : ShownRowCount();
 }
 
 int MainModel::columnCount(const QModelIndex &parent) const
@@ -264,7 +262,7 @@ void MainModel::HideRows(QVector<int> rows)
         beginResetModel();
         CompactShownStore(rows, kept);
         endResetModel();
-        rowsKeptByReset.clear();
+        rowsKeptByReset = QVector<int>(); // with its memory, unlike clear()
     } else {
         AnnounceRemovalRuns(rows);
         CompactShownStore(rows, kept);
@@ -342,7 +340,7 @@ void MainModel::ShowAllRows()
 {
     if (hiddenRowIndices.isEmpty())
         return;
-    hiddenRowIndices.clear();
+    hiddenRowIndices = QVector<int>();
     beginInsertRows(QModelIndex(), rowCount(), AllRowCount() - 1);
     shownColumns = allColumns;
     shownFlags = allFlags;

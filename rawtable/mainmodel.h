@@ -125,6 +125,10 @@ private:
         int removed = 0;
     };
 
+    int ShownRowCount() const
+    {
+        return shownColumns.isEmpty() ? 0 : shownColumns.constFirst().cells.size() - pending.removed;
+    }
     void LocateSpecialColumns();
     // The reaction times of the shown rows, decimal conversion, in shown order.
     QVector<double> ShownReactionTimes() const;

@@ -1,12 +1,12 @@
 #include "rawtable/proxymodel.h"
 
 #include "rawtable/mainmodel.h"
+#include "rawtable/textmemo.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include <QHash>
 #include <QPair>
 
 namespace {
@@ -95,7 +95,8 @@ void ProxyModel::PrepareRanks()
         if (old >= 0 && old < after.size() && after[old] >= 0)
             ranks[after[old]] = position++;
     }
-    orderBeforeReset.clear();
+    // Emptied with its memory: clear() keeps the capacity, a row per row.
+    orderBeforeReset = QVector<int>();
 }
 
 void ProxyModel::RestoreOrder()
@@ -104,7 +105,7 @@ void ProxyModel::RestoreOrder()
         return;
     // Builds the mapping, sorted by the ranks, unless a view already asked.
     rowCount();
-    ranks.clear();
+    ranks = QVector<int>();
 }
 
 // The row store whose cells are exactly the display texts the default
@@ -119,6 +120,11 @@ const MainModel *ProxyModel::TextSource() const
 
 void ProxyModel::sort(int column, Qt::SortOrder order)
 {
+    // Rows of equal cells keep their order in the source model: the toolkit's
+    // stable sort starts from the order shown, so a sorted table first goes
+    // back to the source order.
+    if (column >= 0 && sortColumn() >= 0)
+        QSortFilterProxyModel::sort(-1);
     QSortFilterProxyModel::sort(column, order);
     DropKeys();
 }
@@ -162,34 +168,28 @@ const ProxyModel::SortKeys *ProxyModel::KeysFor(int column) const
 }
 
 // A value repeated in a column has one id, so the cells that share a text
-// are converted once. Past a few thousand texts the column is mostly
-// distinct and the search stops growing.
+// are converted once, however many distinct texts the column holds.
 QVector<ProxyModel::CellKey> ProxyModel::DistinctValues(const CellColumn &texts,
                                                         QVector<int> &valueOfRow)
 {
-    constexpr int MaxKnownTexts = 1 << 16;
     QVector<CellKey> values;
-    QHash<CellColumn::Id, int> known;
+    const CellPool &pool = CellPool::Shared();
+    // Flat while the pool is not much larger than the column.
+    TextMemo<int> valueOfText(pool.Count(), std::max(TextMemo<int>::MaxFlatTexts, 4 * texts.size()));
     valueOfRow.resize(texts.size());
     for (int row = 0; row < texts.size(); ++row) {
-        const CellColumn::Id id = texts.id(row);
-        const int value = known.value(id, -1);
-        if (value >= 0) {
-            valueOfRow[row] = value;
-            continue;
-        }
-        if (known.size() < MaxKnownTexts)
-            known.insert(id, values.size());
-        valueOfRow[row] = values.size();
-        const QString &text = texts[row];
-        CellKey key;
-        bool ok = false;
-        key.number = text.toDouble(&ok);
-        key.isNumber = ok;
-        key.prefix = Prefix(text);
-        key.length = quint32(text.size());
-        key.row = row;
-        values.append(key);
+        valueOfRow[row] = valueOfText.Get(texts.id(row), [&]() {
+            const QString &text = texts[row];
+            CellKey key;
+            bool ok = false;
+            key.number = text.toDouble(&ok);
+            key.isNumber = ok;
+            key.prefix = Prefix(text);
+            key.length = quint32(text.size());
+            key.row = row;
+            values.append(key);
+            return values.size() - 1;
+        });
     }
     return values;
 }
@@ -247,6 +247,10 @@ bool ProxyModel::KeysOrderWeakly(const QVector<CellKey> &keys, const CellColumn 
 QVector<int> ProxyModel::PlacesOfValues(const QVector<CellKey> &values,
                                         const CellColumn &texts)
 {
+    const bool numbersOnly = std::all_of(values.cbegin(), values.cend(),
+                                         [](const CellKey &key) { return key.isNumber; });
+    if (numbersOnly)
+        return PlacesOfNumbers(values);
     struct Entry
     {
         CellKey key;
@@ -270,6 +274,25 @@ QVector<int> ProxyModel::PlacesOfValues(const QVector<CellKey> &values,
     return places;
 }
 
+// As above for a column of numbers only (reaction times, onsets), whose
+// values compare as plain numbers: a smaller sort of a million entries.
+QVector<int> ProxyModel::PlacesOfNumbers(const QVector<CellKey> &values)
+{
+    QVector<QPair<double, int>> sorted;
+    sorted.reserve(values.size());
+    for (int value = 0; value < values.size(); ++value)
+        sorted.append({values[value].number, value});
+    std::sort(sorted.begin(), sorted.end());
+    QVector<int> places(values.size());
+    int place = 0;
+    for (int i = 0; i < sorted.size(); ++i) {
+        if (i > 0 && sorted[i - 1].first < sorted[i].first)
+            ++place;
+        places[sorted[i].second] = place;
+    }
+    return places;
+}
+
 void ProxyModel::DropKeys()
 {
     keys = SortKeys();
@@ -283,11 +306,18 @@ bool ProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) con
         return ascending ? ranks[left.row()] < ranks[right.row()]
                          : ranks[left.row()] > ranks[right.row()];
     }
-    const SortKeys *prepared = left.column() == right.column() ? KeysFor(left.column()) : nullptr;
-    if (prepared && !prepared->narrowPlaces.isEmpty())
-        return prepared->narrowPlaces[left.row()] < prepared->narrowPlaces[right.row()];
-    if (prepared && !prepared->places.isEmpty())
-        return prepared->places[left.row()] < prepared->places[right.row()];
+    // Asked n log n times in a sort: the keys already made are found inline.
+    const SortKeys *prepared = nullptr;
+    if (left.column() == right.column())
+        prepared = keys.model && keys.column == left.column() ? &keys : KeysFor(left.column());
+    if (prepared && !prepared->narrowPlaces.isEmpty()) {
+        const quint16 *places = prepared->narrowPlaces.constData();
+        return places[left.row()] < places[right.row()];
+    }
+    if (prepared && !prepared->places.isEmpty()) {
+        const int *places = prepared->places.constData();
+        return places[left.row()] < places[right.row()];
+    }
     if (prepared) {
         return KeyLessThan(prepared->cells[left.row()], prepared->cells[right.row()],
                            prepared->model->ShownColumns()[prepared->column].cells);

@@ -62,6 +62,7 @@ private:
                                            QVector<int> &valueOfRow);
     static QVector<int> PlacesOfValues(const QVector<CellKey> &values,
                                        const CellColumn &texts);
+    static QVector<int> PlacesOfNumbers(const QVector<CellKey> &values);
     const MainModel *TextSource() const;
     const SortKeys *KeysFor(int column) const;
     void DropKeys();

@@ -13,7 +13,7 @@ template <typename Value>
 class TextMemo
 {
 public:
-    static const int MaxFlatTexts = 1 << 18;
+    static constexpr int MaxFlatTexts = 1 << 18;
 
     explicit TextMemo(int textCount = 0, int flatLimit = MaxFlatTexts)
         : textCount(textCount), flat(textCount <= flatLimit)

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void ordering();
     void columnMinusOneRestoresTheOrder_data();
     void columnMinusOneRestoresTheOrder();
+    void equalCellsKeepTheFileOrderAfterAnotherSort_data();
+    void equalCellsKeepTheFileOrderAfterAnotherSort();
     void sortsTheShownRows();
     void rowNumbersFollowTheView();
     void nonTextValuesUseTheDefaultComparison();
@@ -55,6 +58,7 @@ private Q_SLOTS:
     void aNewSourceLeavesTheOldOneBehind();
     void rowStoreOrdersLikeTheCellTexts_data();
     void rowStoreOrdersLikeTheCellTexts();
+    void manyDistinctNumbersSortAsNumbers();
 };
 
 void ProxiesTest::ordering_data()
@@ -129,6 +133,34 @@ void ProxiesTest::columnMinusOneRestoresTheOrder()
     QCOMPARE(Places(proxy), (QStringList{"0", "2", "1"}));
     proxy.sort(-1);
     QCOMPARE(Places(proxy), (QStringList{"0", "1", "2"}));
+}
+
+void ProxiesTest::equalCellsKeepTheFileOrderAfterAnotherSort_data()
+{
+    QTest::addColumn<bool>("rowStore");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("places");
+    QTest::newRow("row store, ascending") << true << int(Qt::AscendingOrder) << QStringList{"1", "3", "0", "2"};
+    QTest::newRow("row store, descending") << true << int(Qt::DescendingOrder) << QStringList{"0", "2", "1", "3"};
+    QTest::newRow("item model, ascending") << false << int(Qt::AscendingOrder) << QStringList{"1", "3", "0", "2"};
+    QTest::newRow("item model, descending") << false << int(Qt::DescendingOrder) << QStringList{"0", "2", "1", "3"};
+}
+
+// The order of the sort before (here: places descending) does not decide
+// the order of equal cells.
+void ProxiesTest::equalCellsKeepTheFileOrderAfterAnotherSort()
+{
+    QFETCH(bool, rowStore);
+    QFETCH(int, order);
+    QFETCH(QStringList, places);
+    const auto source = Source(rowStore, {"b", "a", "b", "a"});
+    ProxyModel proxy;
+    proxy.setSourceModel(source.get());
+    proxy.sort(2, Qt::DescendingOrder);
+    proxy.sort(1, Qt::SortOrder(order));
+    QCOMPARE(Places(proxy), places);
+    proxy.sort(1, Qt::SortOrder(order));
+    QCOMPARE(Places(proxy), places);
 }
 
 void ProxiesTest::sortsTheShownRows()
@@ -310,4 +342,35 @@ void ProxiesTest::rowStoreOrdersLikeTheCellTexts()
         plain.sort(1, order);
         QCOMPARE(Places(fast), Places(plain));
     }
+}
+
+// A column of more distinct numbers than fit the small tables of the row
+// store (trial onsets), some of them repeated, sorts as numbers and keeps
+// the file order of equal cells.
+void ProxiesTest::manyDistinctNumbersSortAsNumbers()
+{
+    const int rows = 70000;
+    QRandomGenerator random(11);
+    QStringList cells;
+    QVector<double> numbers;
+    for (int row = 0; row < rows; ++row) {
+        const double number = row % 7 == 6 ? numbers[random.bounded(row)]
+                                            : random.bounded(10000000) / 10.0;
+        numbers.append(number);
+        cells << QString::number(number, 'f', 1);
+    }
+    QVector<int> expected(rows);
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int left, int right) { return numbers[left] < numbers[right]; });
+    QStringList ascending;
+    for (int row : expected)
+        ascending << QString::number(row);
+
+    const auto rowStore = Source(true, cells);
+    MainProxy proxy;
+    proxy.setSourceModel(rowStore.get());
+    proxy.setDynamicSortFilter(false);
+    proxy.sort(1, Qt::AscendingOrder);
+    QCOMPARE(Places(proxy), ascending);
 }

@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QMenu>
+#include <QSet>
 #include <QTest>
 
 class RowCommandsTest : public QObject
@@ -273,6 +274,92 @@ private Q_SLOTS:
         ClickHeader(fixture, 0);
         QCOMPARE(fixture.model()->SortState(), 0);
         QCOMPARE(fixture.model()->PressedColumn(), rt);
+    }
+
+    // Exactly the cells of `column`, every row.
+    static bool OnlyColumnSelected(WindowFixture &fixture, int column)
+    {
+        const QItemSelectionModel *selection = Raw(fixture)->selectionModel();
+        const QModelIndexList columns = selection->selectedColumns();
+        return columns.size() == 1 && columns.first().column() == column
+               && selection->selectedIndexes().size() == Raw(fixture)->model()->rowCount();
+    }
+
+    void sortClickLeavesTheColumnSelected_data()
+    {
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<bool>("flaggedFirst");
+        QTest::addColumn<QString>("top");
+        QTest::newRow("ascending") << 2 << false << "100";
+        QTest::newRow("descending") << 3 << false << "4000";
+        QTest::newRow("file order") << 4 << false << "100";
+        QTest::newRow("ascending over scattered flagged rows") << 2 << true << "100";
+        QTest::newRow("descending over scattered flagged rows") << 3 << true << "4000";
+    }
+
+    void sortClickLeavesTheColumnSelected()
+    {
+        QFETCH(int, clicks);
+        QFETCH(bool, flaggedFirst);
+        QFETCH(QString, top);
+        WindowFixture fixture;
+        Open(fixture, 40);
+        const int rt = Column(fixture, QStringLiteral("Reaction\nTime"));
+        if (flaggedFirst) {
+            // Twenty runs of one flagged row each.
+            for (int row = 0; row < 40; row += 2)
+                fixture.model()->SetRowFlag(row, true);
+            fixture.window().SelectFlaggedRows();
+            QCOMPARE(Raw(fixture)->selectionModel()->selection().size(), 20);
+        }
+        for (int click = 0; click < clicks; ++click) {
+            ClickHeader(fixture, rt);
+            QVERIFY(OnlyColumnSelected(fixture, rt));
+        }
+        QCOMPARE(ViewCell(fixture, 0, rt), top);
+        QCOMPARE(Raw(fixture)->currentIndex().column(), rt);
+    }
+
+    // Flags scattered over the file, sorted by descending reaction time:
+    // the selection is the flagged rows where the view shows them.
+    void selectFlaggedRowsInASortedView()
+    {
+        WindowFixture fixture;
+        Open(fixture, 60);
+        const int rt = Column(fixture, QStringLiteral("Reaction\nTime"));
+        ClickHeader(fixture, rt);
+        ClickHeader(fixture, rt);
+        ClickHeader(fixture, rt);
+        QSet<QString> flagged;
+        for (int row = 0; row < 60; row += 3) {
+            fixture.model()->SetRowFlag(row, true);
+            flagged.insert(fixture.model()->ShownColumns()[rt].cells[row]);
+        }
+        fixture.window().SelectFlaggedRows();
+        QSet<QString> selected;
+        for (const QModelIndex &index : Raw(fixture)->selectionModel()->selectedRows(rt))
+            selected.insert(index.data().toString());
+        QCOMPARE(selected, flagged);
+        QCOMPARE(Raw(fixture)->selectionModel()->selectedIndexes().size(),
+                 20 * Raw(fixture)->model()->columnCount());
+    }
+
+    // A Ctrl-click on a header adds its column to scattered selected rows.
+    void ctrlClickOnAHeaderKeepsTheSelectedRows()
+    {
+        WindowFixture fixture;
+        Open(fixture, 40);
+        for (int row = 0; row < 40; row += 2)
+            fixture.model()->SetRowFlag(row, true);
+        fixture.window().SelectFlaggedRows();
+        QHeaderView *header = Raw(fixture)->horizontalHeader();
+        const int x = header->sectionViewportPosition(2) + header->sectionSize(2) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          QPoint(x, header->height() / 2));
+        const QItemSelectionModel *selection = Raw(fixture)->selectionModel();
+        QVERIFY(selection->isRowSelected(0, QModelIndex()));
+        QVERIFY(!selection->isRowSelected(1, QModelIndex()));
+        QVERIFY(selection->isSelected(Raw(fixture)->model()->index(1, 2)));
     }
 
     void summaryTableSortsAfterACellClick()

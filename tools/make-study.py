@@ -26,12 +26,16 @@ NONWORDS = ["tible", "gardon", "rivel", "cendle", "pondil", "wintow", "plaset", 
 class Layout:
     """The columns of a result file: two title lines and how to fill each cell."""
 
-    def __init__(self, extra_variables, extra_codes):
+    def __init__(self, extra_variables, extra_codes, onset=False):
         self.upper = ["Participant", "Block", "Trial", "Stimulus", "Congruency"]
         self.lower = ["Name", "Name", "Name", "(Trial Variable)", "(Trial Variable)"]
         for i in range(extra_variables):
             self.upper.append("Variable %d" % (i + 1))
             self.lower.append("(Trial Variable)")
+        # The time since the start of the run, mostly distinct over a study.
+        if onset:
+            self.upper.append("Trial")
+            self.lower.append("Onset")
         self.upper += ["Pressed Or", "", "Error", "Reaction", "Response", ""]
         self.lower += ["Released", "Key", "Code", "Time", "Code", "Confidence"]
         for i in range(extra_codes):
@@ -39,12 +43,13 @@ class Layout:
             self.lower.append("Marker %d" % (i + 1))
         self.extra_variables = extra_variables
         self.extra_codes = extra_codes
+        self.onset = onset
 
     @staticmethod
     def for_columns(columns):
-        base = 11
+        base = 12
         extra = max(0, columns - base)
-        return Layout(extra // 2, extra - extra // 2)
+        return Layout(extra // 2, extra - extra // 2, True)
 
 
 def reaction_time(rng, code, decimals):
@@ -58,6 +63,7 @@ def reaction_time(rng, code, decimals):
 
 
 def rows(rng, layout, participant, blocks, trials, decimals):
+    onset = rng.uniform(0, 5000) if layout.onset else 0.0
     for block in blocks:
         for t in range(trials):
             lexical = rng.random() < 0.5
@@ -74,6 +80,9 @@ def rows(rng, layout, participant, blocks, trials, decimals):
             cells = [participant, block, "Trial %d" % (t + 1), stimulus,
                      rng.choice(["congruent", "incongruent"])]
             cells += [rng.choice(["low", "mid", "high"]) for _ in range(layout.extra_variables)]
+            if layout.onset:
+                onset += rng.uniform(1500, 3500)
+                cells.append("%.1f" % onset)
             cells += [pressed, key, code, reaction_time(rng, code, decimals), response,
                       str(rng.randint(1, 5))]
             cells += [rng.choice(["a", "b", "c", "d"]) for _ in range(layout.extra_codes)]
@@ -137,7 +146,7 @@ def main(argv):
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--participants", type=int)
     parser.add_argument("--trials", type=int, default=100, help="trials per participant")
-    parser.add_argument("--columns", type=int, default=11, help="columns per file (11 or more)")
+    parser.add_argument("--columns", type=int, default=12, help="columns per file (12 or more)")
     parser.add_argument("--out", help="folder to write into")
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args(argv)
