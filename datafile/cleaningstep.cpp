@@ -175,10 +175,10 @@ CleaningStep CleaningStep::OnRows(Kind kind, const QVector<RowIdentity> &rows)
     step.kind = kind;
     for (const RowIdentity &row : rows) {
         if (!step.rows.isEmpty() && step.rows.last().file == row.file
-            && step.rows.last().to + 1 == row.row)
+            && step.rows.last().source == row.source && step.rows.last().to + 1 == row.row)
             ++step.rows.last().to;
         else
-            step.rows.append(RowRun{row.file, row.row, row.row});
+            step.rows.append(RowRun{row.file, row.row, row.row, row.source});
     }
     return step;
 }

@@ -14,6 +14,10 @@ struct RowIdentity
 {
     QString file;
     int row = 0;
+    // The place of the file among the files of the document that named the
+    // row, or -1: two files of one name (from two folders) stay apart in the
+    // document itself, while a steps file names rows by file name alone.
+    int source = -1;
 
     bool operator==(const RowIdentity &other) const
     {
@@ -29,6 +33,7 @@ struct RowRun
     QString file;
     int from = 0;
     int to = 0;
+    int source = -1; // as in RowIdentity; not saved
 
     bool operator==(const RowRun &other) const
     {

@@ -100,7 +100,8 @@ RowIdentity DataFile::IdentityOfRow(int allRow) const
     --source;
     if (allRow >= source->firstRow + source->rowCount)
         return RowIdentity();
-    return RowIdentity{source->file, allRow - source->firstRow + 1};
+    return RowIdentity{source->file, allRow - source->firstRow + 1,
+                       int(source - m_sourceRows.cbegin())};
 }
 
 QVector<RowIdentity> DataFile::IdentitiesOfShownRows(const QVector<int> &shownRows) const
@@ -130,7 +131,9 @@ QVector<int> DataFile::ShownRowsOf(const QVector<RowRun> &rows) const
         sourceNamed.insert(source->file, *source);
     QVector<int> shown;
     for (const RowRun &run : rows) {
-        const SourceRows source = sourceNamed.value(run.file);
+        const bool placed = run.source >= 0 && run.source < m_sourceRows.size()
+                            && m_sourceRows[run.source].file == run.file;
+        const SourceRows source = placed ? m_sourceRows[run.source] : sourceNamed.value(run.file);
         const int last = qMin(run.to, source.rowCount);
         for (int row = qMax(run.from, 1); row <= last; ++row) {
             const int stored = source.firstRow + row - 1;

@@ -138,6 +138,28 @@ private Q_SLOTS:
         QCOMPARE(combined.mainModel()->AllFlags(), (QVector<char>{0, 0, 0, 0, 1, 0, 1}));
     }
 
+    // Files of one name from two folders: the window's commands reach the
+    // row meant, and a steps file, which names files alone, is refused.
+    void twoFilesOfOneNameStayApart()
+    {
+        TestFiles one;
+        TestFiles two;
+        DataFile a(WriteFile(one, "p.txt", 3));
+        DataFile b(WriteFile(two, "p.txt", 3));
+        DataFile combined;
+        combined.CombineFrom({&a, &b});
+        combined.Apply(CleaningStep::OnRows(CleaningStep::ToggleFlags,
+                                            combined.IdentitiesOfShownRows({4, 0})));
+        QCOMPARE(combined.mainModel()->AllFlags(), (QVector<char>{1, 0, 0, 0, 1, 0}));
+
+        StepsFile steps;
+        steps.steps = combined.steps();
+        QString error;
+        QVERIFY(!steps.Fits({&a, &b}, &error));
+        QCOMPARE(error, QStringLiteral("the steps name rows of p.txt, a name that several of the "
+                                       "files share"));
+    }
+
     void aCombinedDocumentKeepsTheStepsOfItsFiles()
     {
         TestFiles files;
