@@ -181,6 +181,8 @@ void MainWindow::SetUpViews()
     ui->stack_login_progress->setCurrentIndex(0);
     ui->stack_warn_if_overriding_local_files->setCurrentIndex(0);
     ui->stack_cloud_options->setCurrentIndex(0);
+    // Shown only while the Cloud tab waits for the service.
+    ui->btn_cancel_transfer->hide();
 }
 
 void MainWindow::RestoreSettings()

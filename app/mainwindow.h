@@ -143,7 +143,10 @@ private:
     void UpdateGeneralSummary();
 
     // Cloud panel.
-    void DownloadAndUnzip(qint32 code, quint32 expected);
+    // False when the experiment's data files are not to be opened: the
+    // download was cancelled, or `problem` says why they could not be unpacked.
+    bool DownloadAndUnzip(qint32 code, quint32 expected, QString &problem);
+    void AbandonSignIn();
     void CloseAllFiles();
     // Why an experiment's data files are not at hand, for a message.
     QString ArchiveProblem(const QString &experimentName) const;
@@ -172,6 +175,7 @@ private:
     bool removingFiles = false;
     bool shiftHeld = false;
     bool cloudFilesShown = false;
+    bool cloudBusy = false; // a Cloud tab command waits for the service
     QMenu *columnMenu = nullptr;
     RowColorsDialog *rowColorsDialog = nullptr;
     FlagSpecialDialog *flagSpecialDialog = nullptr;

@@ -3,7 +3,9 @@
 
 #include "app/mainwindow.h"
 
+#include "app/transferguard.h"
 #include "cloud/credentialstore.h"
+#include "cloud/owneronly.h"
 #include "cloud/unzip.h"
 #include "datafile/datafile.h"
 #include "datafile/prompts.h"
@@ -28,18 +30,21 @@ enum LocalOrCloudInfoPage { DropLocalFilesPage = 0, ExperimentSelectedPage = 1, 
 
 void MainWindow::CloudLogin()
 {
+    if (cloudBusy)
+        return;
     // Pending events run while signing in; a second click on Connect among
     // them must not start a sign-in inside this one.
     ui->btn_connect_to_cloud->setEnabled(false);
     ui->stack_login_progress->setCurrentIndex(Connecting);
     const QString email = ui->edit_subscriber_email->text();
     const QString password = ui->edit_subscriber_pwd->text();
+    TransferGuard transfer(cloudClient, ui->btn_cancel_transfer, this, cloudBusy);
     QCoreApplication::processEvents();
 
     cloudClient.LoadConfiguration();
     const bool ok = cloudClient.Login(email.toLocal8Bit(), password.toLocal8Bit());
     ui->list_of_cloud_experiments->clear();
-    if (ok) {
+    if (ok && !transfer.Cancelled()) {
         ui->stack_login_progress->setCurrentIndex(GettingList);
         QCoreApplication::processEvents();
         cloudClient.GetProfile(cloudProfile);
@@ -48,16 +53,32 @@ void MainWindow::CloudLogin()
         ui->stack_xpt_info->setCurrentIndex(NoDataPage);
         cloudClient.GetAllExperiments();
         for (CloudExperiment &experiment : cloudClient.experiments()) {
+            if (transfer.Cancelled())
+                break;
             cloudClient.CountParticipants(experiment.code, experiment);
             ui->list_of_cloud_experiments->addItem(experiment.name);
         }
+    }
+    if (transfer.Cancelled()) {
+        AbandonSignIn();
+    } else if (ok) {
         const int count = ui->list_of_cloud_experiments->count();
         ui->stack_xpt_info->setCurrentIndex(count == 0 ? NoExperimentsPage : InfoPage);
         ui->list_of_cloud_experiments->setCurrentRow(count - 1);
         ui->label_current_user->setText(cloudProfile.email);
     }
-    ui->stack_login_progress->setCurrentIndex(ok ? BlankProgress : ErrorConnecting);
+    ui->stack_login_progress->setCurrentIndex(ok || transfer.Cancelled() ? BlankProgress
+                                                                         : ErrorConnecting);
     ui->btn_connect_to_cloud->setEnabled(true);
+}
+
+// A cancelled sign-in leaves the tab as if Connect had not been pressed.
+void MainWindow::AbandonSignIn()
+{
+    cloudProfile = CloudProfile();
+    ui->list_of_cloud_experiments->clear();
+    cloudClient.experiments().clear();
+    ui->stack_cloud->setCurrentIndex(LoginPage);
 }
 
 void MainWindow::UpdateCloudParticipantsInfo(int currentRow)
@@ -89,12 +110,16 @@ void MainWindow::UpdateCloudParticipantsInfo(int currentRow)
 void MainWindow::OnRefreshCloudParticipants()
 {
     const int row = ui->list_of_cloud_experiments->currentRow();
-    if (row < 0 || row >= cloudClient.experiments().size())
+    if (cloudBusy || row < 0 || row >= cloudClient.experiments().size())
         return;
     ui->stack_xpt_info->setCurrentIndex(FetchingPage);
-    QCoreApplication::processEvents();
-    CloudExperiment &experiment = cloudClient.experiments()[row];
-    cloudClient.CountParticipants(experiment.code, experiment);
+    {
+        TransferGuard transfer(cloudClient, ui->btn_cancel_transfer, this, cloudBusy);
+        QCoreApplication::processEvents();
+        CloudExperiment &experiment = cloudClient.experiments()[row];
+        // Cancelled, the last good run-time information file is counted again.
+        cloudClient.CountParticipants(experiment.code, experiment);
+    }
     UpdateCloudParticipantsInfo(row);
     ui->stack_xpt_info->setCurrentIndex(InfoPage);
 }
@@ -107,7 +132,7 @@ void MainWindow::CloudExpListDoubleClicked()
 void MainWindow::OpenCloudFiles()
 {
     const int row = ui->list_of_cloud_experiments->currentRow();
-    if (row < 0 || row >= cloudClient.experiments().size())
+    if (cloudBusy || row < 0 || row >= cloudClient.experiments().size())
         return;
     DropDataFilesCleanUI(0);
     const CloudExperiment experiment = cloudClient.experiments().at(row);
@@ -116,7 +141,17 @@ void MainWindow::OpenCloudFiles()
         return;
     }
     ui->stack_cloud->setCurrentIndex(CloudFilesPage);
-    DownloadAndUnzip(experiment.code, experiment.participantCount);
+    QString problem;
+    if (!DownloadAndUnzip(experiment.code, experiment.participantCount, problem)) {
+        // Cancelled, or the disk could not take the archive: nothing is opened.
+        ui->stack_cloud->setCurrentIndex(ChooserPage);
+        ui->stack_local_or_cloud_info->setCurrentIndex(CloudLogoPage);
+        if (!problem.isEmpty())
+            UserPrompts().Information(nullptr, tr("Tabulo"),
+                                      tr("The data files of \"%1\" could not be unpacked: %2")
+                                          .arg(experiment.name, problem));
+        return;
+    }
 
     const QDir data(CloudClient::ExperimentFolder(experiment.code) + QStringLiteral("/data/"));
     QStringList paths;
@@ -143,24 +178,40 @@ QString MainWindow::ArchiveProblem(const QString &experimentName) const
         .arg(experimentName);
 }
 
-void MainWindow::DownloadAndUnzip(qint32 code, quint32 expected)
+bool MainWindow::DownloadAndUnzip(qint32 code, quint32 expected, QString &problem)
 {
     const QString folder = CloudClient::ExperimentFolder(code);
     const QString archive = CloudClient::ArchiveFile(code);
     const QString target = folder + QStringLiteral("/data/");
-    QDir().mkpath(target);
+    const QString marker = CloudClient::UnpackedMarkerFile(code);
+    OwnerOnly::MakeFolder(target);
     const int unpacked = QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
-    // Data files unpacked earlier are used as long as their number still fits.
-    if (quint32(unpacked) == expected)
-        return;
-    cloudClient.DownloadResult(code);
-    UnzipAll(QFile::encodeName(archive), QFile::encodeName(target));
+    // Data files unpacked earlier are used as long as their number still fits
+    // and their extraction ended whole: a cut one is never taken for complete.
+    if (quint32(unpacked) == expected && QFile::exists(marker))
+        return true;
+    QFile::remove(marker);
+    {
+        TransferGuard transfer(cloudClient, ui->btn_cancel_transfer, this, cloudBusy);
+        cloudClient.DownloadResult(code);
+        if (transfer.Cancelled())
+            return false;
+    }
+    // An archive that cannot be read opens what it gave; one that the disk
+    // could not take opens nothing.
+    if (!UnzipAll(QFile::encodeName(archive), QFile::encodeName(target),
+                  cloudClient.configuration().extractionLimit, &problem))
+        return problem.isEmpty();
+    QFile complete(marker);
+    if (complete.open(QIODevice::WriteOnly))
+        OwnerOnly::RestrictFile(complete.handle());
+    return true;
 }
 
 void MainWindow::ExportDataZip()
 {
     const int row = ui->list_of_cloud_experiments->currentRow();
-    if (row < 0 || row >= cloudClient.experiments().size())
+    if (cloudBusy || row < 0 || row >= cloudClient.experiments().size())
         return;
     const CloudExperiment experiment = cloudClient.experiments().at(row);
     if (experiment.participantCount == 0) {
@@ -185,9 +236,16 @@ void MainWindow::ExportDataZip()
     QFile source(CloudClient::ArchiveFile(experiment.code));
     if (!source.exists()) {
         ui->stack_xpt_info->setCurrentIndex(FetchingPage);
-        QCoreApplication::processEvents();
-        cloudClient.DownloadResult(experiment.code);
+        bool cancelled = false;
+        {
+            TransferGuard transfer(cloudClient, ui->btn_cancel_transfer, this, cloudBusy);
+            QCoreApplication::processEvents();
+            cloudClient.DownloadResult(experiment.code);
+            cancelled = transfer.Cancelled();
+        }
         UpdateCloudParticipantsInfo(row);
+        if (cancelled)
+            return;
     }
     if (!source.exists()) {
         UserPrompts().Information(nullptr, tr("Tabulo"), ArchiveProblem(experiment.name));
@@ -213,6 +271,8 @@ void MainWindow::ExportDataZip()
 
 void MainWindow::BackToCloudExpList()
 {
+    if (cloudBusy)
+        return;
     DropDataFilesCleanUI(0);
     ui->stack_cloud->setCurrentIndex(ChooserPage);
     ui->stack_local_or_cloud_info->setCurrentIndex(CloudLogoPage);
@@ -220,6 +280,8 @@ void MainWindow::BackToCloudExpList()
 
 void MainWindow::BackToCloudLogin()
 {
+    if (cloudBusy)
+        return;
     cloudProfile = CloudProfile();
     DropDataFilesCleanUI(0);
 }

@@ -1,8 +1,8 @@
 #include "cloud/cloudclient.h"
 
 #include "cloud/cloudanswers.h"
+#include "cloud/owneronly.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,23 +24,34 @@ const char ExperimentsPath[] = "user/v1/get-all-experiments";
 const char RtInfoPath[] = "user/v1/download-rtinfo-file";
 const char ResultPath[] = "user/v1/download-result";
 
-// The answer of a JSON request as it arrives: always terminated by a zero byte.
+// The answer of a JSON request as it arrives: always terminated by a zero
+// byte. It grows by doubling, so that taking in an answer costs its length.
 struct ResponseBuffer
 {
     char *data = nullptr;
     size_t length = 0;
+    size_t capacity = 0;
+    bool tooLong = false;
 };
 
 size_t AppendToBuffer(char *bytes, size_t size, size_t count, void *userData)
 {
     auto *buffer = static_cast<ResponseBuffer *>(userData);
     const size_t added = size * count;
-    auto *grown = static_cast<char *>(std::realloc(buffer->data, buffer->length + added + 1));
-    if (!grown) {
-        std::printf("not enough memory (realloc returned NULL)\n");
+    if (added > CloudClient::AnswerLimit - buffer->length) {
+        buffer->tooLong = true;
         return 0;
     }
-    buffer->data = grown;
+    if (buffer->length + added + 1 > buffer->capacity) {
+        const size_t capacity = std::max(buffer->length + added + 1, 2 * buffer->capacity);
+        auto *grown = static_cast<char *>(std::realloc(buffer->data, capacity));
+        if (!grown) {
+            std::printf("not enough memory (realloc returned NULL)\n");
+            return 0;
+        }
+        buffer->data = grown;
+        buffer->capacity = capacity;
+    }
     std::memcpy(buffer->data + buffer->length, bytes, added);
     buffer->length += added;
     buffer->data[buffer->length] = 0;
@@ -106,6 +117,12 @@ quint32 CountLineFeeds(const QString &path)
     return count;
 }
 
+int AskMonitor(void *monitor, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto &keepGoing = *static_cast<const CloudClient::TransferMonitor *>(monitor);
+    return keepGoing() ? 0 : 1;
+}
+
 } // namespace
 
 CloudClient::CloudClient()
@@ -125,10 +142,15 @@ void CloudClient::LoadConfiguration()
     m_configurationProblem = m_configuration.Problem();
 }
 
-void CloudClient::BeginTransfer()
+bool CloudClient::BeginTransfer()
 {
+    if (m_transferring) {
+        Fail(QStringLiteral("Another transfer is under way."));
+        return false;
+    }
     m_lastRequestFailed = false;
     m_lastError.clear();
+    return true;
 }
 
 void CloudClient::Fail(const QString &error)
@@ -150,26 +172,52 @@ curl_slist *CloudClient::RequestHeaders(bool json) const
     return curl_slist_append(headers, "X-CSRF-TOKEN: ");
 }
 
-// Without these a silent server would hold the window forever.
-void CloudClient::SetTransportLimits(void *handle) const
+// Without the limits a silent or trickling server would hold the window
+// forever. A proxy could read plain HTTP, and cannot reach this machine's
+// loopback service anyway.
+void CloudClient::SetTransferOptions(void *handle, bool apiRequest)
 {
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, m_configuration.connectTimeout);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, m_configuration.stallTimeout);
+    if (apiRequest) {
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT, m_configuration.requestTimeout);
+        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(AnswerLimit));
+    }
     if (!m_configuration.caFile.isEmpty())
         curl_easy_setopt(handle, CURLOPT_CAINFO, QFile::encodeName(m_configuration.caFile).constData());
+    if (m_configuration.IsLoopback())
+        curl_easy_setopt(handle, CURLOPT_PROXY, "");
+    if (m_monitor) {
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, AskMonitor);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &m_monitor);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    }
+}
+
+int CloudClient::Perform(void *handle)
+{
+    m_transferring = true;
+    const CURLcode result = curl_easy_perform(handle);
+    m_transferring = false;
+    // A call refused meanwhile (from the monitor) reported its own failure.
+    m_lastRequestFailed = false;
+    m_lastError.clear();
+    return result;
 }
 
 QJsonObject CloudClient::SendRequest(const QString &path, const RequestParameters &parameters,
                                      RequestMethod method)
 {
-    BeginTransfer();
+    if (!BeginTransfer())
+        return QJsonObject();
     if (!IsConfigured()) {
         Fail(m_configurationProblem);
         return QJsonObject();
     }
     ResponseBuffer buffer;
     buffer.data = static_cast<char *>(std::calloc(1, 1));
+    buffer.capacity = 1;
     CURL *handle = buffer.data ? curl_easy_init() : nullptr;
     if (!handle) {
         std::free(buffer.data);
@@ -186,12 +234,19 @@ QJsonObject CloudClient::SendRequest(const QString &path, const RequestParameter
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
     if (!parameters.isEmpty())
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.constData());
-    SetTransportLimits(handle);
-    const CURLcode result = curl_easy_perform(handle);
-    if (result != CURLE_OK)
-        Fail(QString::fromUtf8(curl_easy_strerror(result)));
+    SetTransferOptions(handle, true);
+    const auto result = CURLcode(Perform(handle));
     curl_slist_free_all(headers);
     curl_easy_cleanup(handle);
+    // An answer over the limit is not read at all: cut, it could read as
+    // another answer.
+    if (buffer.tooLong || result == CURLE_FILESIZE_EXCEEDED) {
+        std::free(buffer.data);
+        Fail(QStringLiteral("The answer of the service is larger than %1 MiB.").arg(AnswerLimit >> 20));
+        return QJsonObject();
+    }
+    if (result != CURLE_OK)
+        Fail(QString::fromUtf8(curl_easy_strerror(result)));
     const QJsonObject answer =
         CloudAnswers::Parse(QByteArray::fromRawData(buffer.data, int(buffer.length)));
     std::free(buffer.data);
@@ -200,7 +255,8 @@ QJsonObject CloudClient::SendRequest(const QString &path, const RequestParameter
 
 void CloudClient::DownloadToFile(const QString &path, qint32 code, const QString &filePath)
 {
-    BeginTransfer();
+    if (!BeginTransfer())
+        return;
     if (!IsConfigured())
         return Fail(m_configurationProblem);
     // The answer goes to a temporary file beside the target, which replaces the
@@ -208,6 +264,7 @@ void CloudClient::DownloadToFile(const QString &path, qint32 code, const QString
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
         return Fail(QStringLiteral("%1 could not be created.").arg(filePath));
+    OwnerOnly::SetMode(file.handle(), OwnerOnly::ReplacementMode(filePath));
     CURL *handle = curl_easy_init();
     if (!handle)
         return Fail(QStringLiteral("A transfer could not be started."));
@@ -219,8 +276,8 @@ void CloudClient::DownloadToFile(const QString &path, qint32 code, const QString
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteToFile);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &file);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-    SetTransportLimits(handle);
-    const CURLcode result = curl_easy_perform(handle);
+    SetTransferOptions(handle, false);
+    const auto result = CURLcode(Perform(handle));
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(headers);
@@ -279,16 +336,23 @@ QString CloudClient::ArchiveFile(qint32 code)
     return ExperimentFolder(code) + QStringLiteral("/data.zip");
 }
 
+QString CloudClient::UnpackedMarkerFile(qint32 code)
+{
+    return ExperimentFolder(code) + QStringLiteral("/data.complete");
+}
+
 QString CloudClient::AppDataFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
+    OwnerOnly::MakeFolder(folder);
     return folder;
 }
 
 QString CloudClient::ExperimentFolder(qint32 code)
 {
-    const QString folder = AppDataFolder() + QStringLiteral("/Cloud/") + QString::number(code);
-    QDir().mkpath(folder);
+    const QString cloud = AppDataFolder() + QStringLiteral("/Cloud");
+    OwnerOnly::MakeFolder(cloud);
+    const QString folder = cloud + QLatin1Char('/') + QString::number(code);
+    OwnerOnly::MakeFolder(folder);
     return folder;
 }

@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <functional>
 
 struct curl_slist;
 
@@ -52,6 +53,12 @@ using RequestParameters = QList<QPair<QByteArray, QByteArray>>;
 class CloudClient
 {
 public:
+    // The largest JSON answer taken in; a longer one fails the request.
+    static constexpr size_t AnswerLimit = size_t(64) << 20;
+    // Asked again and again while a transfer runs (from the transfer itself);
+    // false stops the transfer, which then fails.
+    using TransferMonitor = std::function<bool()>;
+
     CloudClient();
     ~CloudClient();
     CloudClient(const CloudClient &) = delete;
@@ -61,6 +68,10 @@ public:
     // again (the constructor does it once).
     void LoadConfiguration();
     bool IsConfigured() const { return m_configurationProblem.isEmpty(); }
+    const CloudConfiguration &configuration() const { return m_configuration; }
+    void SetTransferMonitor(TransferMonitor monitor) { m_monitor = std::move(monitor); }
+    // A call made while a transfer runs (from its monitor) fails at once.
+    bool IsTransferring() const { return m_transferring; }
 
     // Keys and values are 8-bit text in the local encoding; they are sent as
     // JSON strings of a UTF-8 body.
@@ -82,6 +93,8 @@ public:
     // The downloaded run-time information and result archive of an experiment.
     static QString RtInfoFile(qint32 code);
     static QString ArchiveFile(qint32 code);
+    // Present only after the archive was unpacked whole into the "data" folder.
+    static QString UnpackedMarkerFile(qint32 code);
 
     QVector<CloudExperiment> &experiments() { return m_experiments; }
     const QByteArray &authHeader() const { return m_authHeader; }
@@ -89,11 +102,16 @@ public:
     const QString &lastError() const { return m_lastError; }
 
 private:
-    void BeginTransfer();
+    // False, with the request failed, when no transfer may start now.
+    bool BeginTransfer();
     void Fail(const QString &error);
     // The header lines every request carries; the caller frees the list.
     curl_slist *RequestHeaders(bool json) const;
-    void SetTransportLimits(void *handle) const;
+    // Time limits, certificates, proxy and the monitor; `apiRequest` adds the
+    // overall time limit that downloads do not have.
+    void SetTransferOptions(void *handle, bool apiRequest);
+    // Runs the transfer set up on `handle`; its libcurl result.
+    int Perform(void *handle);
 
     CloudConfiguration m_configuration;
     QString m_configurationProblem;
@@ -101,6 +119,8 @@ private:
     QVector<CloudExperiment> m_experiments;
     bool m_lastRequestFailed = false;
     QString m_lastError;
+    TransferMonitor m_monitor;
+    bool m_transferring = false;
 };
 
 #endif

@@ -23,6 +23,13 @@ long Seconds(const QString &text, long fallback)
     return ok && seconds > 0 ? seconds : fallback;
 }
 
+quint64 Bytes(const QString &text, quint64 fallback)
+{
+    bool ok = false;
+    const quint64 bytes = text.toULongLong(&ok);
+    return ok && bytes > 0 ? bytes : fallback;
+}
+
 bool IsLoopbackAddress(const QString &host)
 {
     static const QRegularExpression ipv4Loopback(
@@ -44,12 +51,23 @@ CloudConfiguration CloudConfiguration::Load()
                 configuration.connectTimeout);
     configuration.stallTimeout = Seconds(
         Value(settings, "Cloud/stallTimeout", "TABULO_STALL_TIMEOUT"), configuration.stallTimeout);
+    configuration.requestTimeout =
+        Seconds(Value(settings, "Cloud/requestTimeout", "TABULO_REQUEST_TIMEOUT"),
+                configuration.requestTimeout);
+    configuration.extractionLimit =
+        Bytes(Value(settings, "Cloud/extractionLimit", "TABULO_EXTRACTION_LIMIT"),
+              configuration.extractionLimit);
     return configuration;
 }
 
 QString CloudConfiguration::SettingsPath()
 {
     return CloudClient::AppDataFolder() + QStringLiteral("/settings.ini");
+}
+
+bool CloudConfiguration::IsLoopback() const
+{
+    return IsLoopbackAddress(QUrl(apiBaseUrl, QUrl::StrictMode).host());
 }
 
 QString CloudConfiguration::Problem() const

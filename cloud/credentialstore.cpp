@@ -1,6 +1,7 @@
 #include "cloud/credentialstore.h"
 
 #include "cloud/cloudconfiguration.h"
+#include "cloud/owneronly.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -76,12 +77,20 @@ QString Password()
 
 void Remember(const QString &email, const QString &password)
 {
-    QSettings settings(CloudConfiguration::SettingsPath(), QSettings::IniFormat);
-    settings.setValue(QLatin1String(EmailKey), email);
-    StorePassword(password);
-    // The password of this sign-in is in the store now, or not remembered at
-    // all; a copy in clear is never kept.
-    settings.remove(QLatin1String(FallbackPasswordKey));
+    // The file may hold the API key. The settings class replaces it by a
+    // file of the usual mode, which gets the mode of the one it replaced.
+    const QString path = CloudConfiguration::SettingsPath();
+    const mode_t mode = OwnerOnly::ReplacementMode(path);
+    OwnerOnly::SetMode(path, mode);
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(QLatin1String(EmailKey), email);
+        StorePassword(password);
+        // The password of this sign-in is in the store now, or not remembered
+        // at all; a copy in clear is never kept.
+        settings.remove(QLatin1String(FallbackPasswordKey));
+    }
+    OwnerOnly::SetMode(path, mode);
 }
 
 } // namespace RememberedSignIn

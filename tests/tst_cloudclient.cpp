@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +57,99 @@ QByteArray ReadAll(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+size_t AppendToByteArray(char *bytes, size_t size, size_t count, void *userData)
+{
+    static_cast<QByteArray *>(userData)->append(bytes, int(size * count));
+    return size * count;
+}
+
+// GET `url` with the given header line (none when empty), past any proxy:
+// the status and the body.
+QPair<long, QByteArray> Fetch(const QString &url, const QByteArray &header)
+{
+    QByteArray body;
+    CURL *handle = curl_easy_init();
+    const QByteArray address = url.toUtf8();
+    curl_slist *headers = header.isEmpty() ? nullptr : curl_slist_append(nullptr, header.constData());
+    curl_easy_setopt(handle, CURLOPT_URL, address.constData());
+    curl_easy_setopt(handle, CURLOPT_PROXY, "");
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendToByteArray);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    curl_easy_perform(handle);
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(handle);
+    curl_slist_free_all(headers);
+    return {status, body};
+}
+
+// A loopback port that listens and never answers: what reaches it stays in
+// its queue of connections.
+class SilentListener
+{
+public:
+    SilentListener()
+    {
+        handle = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(handle, reinterpret_cast<sockaddr *>(&address), length);
+        listen(handle, 16);
+        getsockname(handle, reinterpret_cast<sockaddr *>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~SilentListener() { close(handle); }
+    bool Reached() const
+    {
+        const int connection = accept(handle, nullptr, nullptr);
+        if (connection < 0)
+            return errno != EAGAIN && errno != EWOULDBLOCK;
+        close(connection);
+        return true;
+    }
+    int port = 0;
+
+private:
+    int handle = -1;
+};
+
+// Sets environment variables for the lifetime of this object.
+class Environment
+{
+public:
+    void Set(const char *name, const QByteArray &value)
+    {
+        saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv(name, value);
+    }
+    void Unset(const char *name)
+    {
+        saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qunsetenv(name);
+    }
+    ~Environment()
+    {
+        for (int i = saved.size() - 1; i >= 0; --i) {
+            if (saved[i].wasSet)
+                qputenv(saved[i].name, saved[i].value);
+            else
+                qunsetenv(saved[i].name);
+        }
+    }
+
+private:
+    struct Saved
+    {
+        const char *name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QVector<Saved> saved;
+};
 
 } // namespace
 
@@ -87,6 +189,16 @@ private Q_SLOTS:
     void settingsFileAndEnvironment();
     void tls_data();
     void tls();
+    void loopbackServiceBypassesProxy();
+    void requestTimeLimit_data();
+    void requestTimeLimit();
+    void monitorStopsTransfer_data();
+    void monitorStopsTransfer();
+    void noTransferInsideAnother();
+    void oversizedAnswerFails_data();
+    void oversizedAnswerFails();
+    void controlRequestsNeedTheKey_data();
+    void controlRequestsNeedTheKey();
     void noSecretInAnyOutput();
 
 private:
@@ -115,6 +227,7 @@ void CloudClientTest::init()
     UseStandIn(standIn.baseUrl, apiKey);
     qputenv("TABULO_CONNECT_TIMEOUT", "2");
     qputenv("TABULO_STALL_TIMEOUT", "2");
+    qunsetenv("TABULO_REQUEST_TIMEOUT");
     qunsetenv("TABULO_CA_FILE");
     QFile::remove(CloudConfiguration::SettingsPath());
 }
@@ -542,6 +655,175 @@ void CloudClientTest::tls()
     CloudClient client;
     QCOMPARE(client.Login(Email, Password), trustCertificate);
     QCOMPARE(client.lastRequestFailed(), !trustCertificate);
+}
+
+// The service on this machine is reached directly: with every proxy variable
+// pointing at a listener, sign-in, profile and a download still work and
+// nothing reaches the listener.
+void CloudClientTest::loopbackServiceBypassesProxy()
+{
+    SilentListener proxy;
+    const QByteArray proxyUrl = "http://127.0.0.1:" + QByteArray::number(proxy.port);
+    Environment environment;
+    for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        environment.Set(name, proxyUrl);
+    environment.Unset("no_proxy");
+    environment.Unset("NO_PROXY");
+    CloudClient client;
+    QVERIFY(client.Login(Email, Password));
+    CloudProfile profile;
+    QVERIFY(client.GetProfile(profile));
+    client.DownloadRtInfo(3);
+    QVERIFY(!client.lastRequestFailed());
+    QVERIFY(!proxy.Reached());
+}
+
+void CloudClientTest::requestTimeLimit_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("limited");
+    QTest::newRow("sign-in") << "login" << true;
+    QTest::newRow("experiment list") << "list" << true;
+    // 14 bytes at 2.5 bytes a second: longer than the limit of API requests.
+    QTest::newRow("download") << "download" << false;
+}
+
+// A service that answers faster than the stall rule allows but slower than
+// anyone would wait: an API request gives up after its overall time limit, a
+// download (which may be large) does not.
+void CloudClientTest::requestTimeLimit()
+{
+    QFETCH(QString, request);
+    QFETCH(bool, limited);
+    qputenv("TABULO_REQUEST_TIMEOUT", "1");
+    CloudClient client;
+    QVERIFY(client.Login(Email, Password));
+    standIn.SetParticipants(3, 1);
+    standIn.Misbehave(QStringLiteral("trickle"));
+    CloudExperiment experiment;
+    if (request == QLatin1String("login"))
+        QVERIFY(!client.Login(Email, Password));
+    else if (request == QLatin1String("list"))
+        QVERIFY(!client.GetAllExperiments());
+    else
+        QCOMPARE(client.CountParticipants(3, experiment), 1u);
+    qunsetenv("TABULO_REQUEST_TIMEOUT");
+    QCOMPARE(client.lastRequestFailed(), limited);
+    if (limited)
+        QCOMPARE(client.lastError(), QString::fromUtf8(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)));
+}
+
+void CloudClientTest::monitorStopsTransfer_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::newRow("sign-in") << "login";
+    QTest::newRow("download") << "download";
+}
+
+// A transfer asks its monitor while it runs, also while the service is
+// silent, and stops when told: a sign-in fails, a download keeps the last
+// good file.
+void CloudClientTest::monitorStopsTransfer()
+{
+    QFETCH(QString, request);
+    qputenv("TABULO_STALL_TIMEOUT", "30");
+    CloudClient client;
+    QVERIFY(client.Login(Email, Password));
+    client.DownloadResult(3);
+    const QString archive = CloudClient::ArchiveFile(3);
+    const QByteArray good = ReadAll(archive);
+    QVERIFY(good.startsWith("PK"));
+    standIn.Misbehave(QStringLiteral("stall"));
+    int asked = 0;
+    QElapsedTimer clock;
+    clock.start();
+    client.SetTransferMonitor([&] { return ++asked < 3 && !clock.hasExpired(20000); });
+    if (request == QLatin1String("login"))
+        QVERIFY(!client.Login(Email, Password));
+    else
+        client.DownloadResult(3);
+    QCOMPARE(asked, 3);
+    QVERIFY(client.lastRequestFailed());
+    QCOMPARE(client.lastError(), QString::fromUtf8(curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK)));
+    QCOMPARE(ReadAll(archive), good);
+}
+
+// A request made from the monitor (as a command started by an event that the
+// monitor lets run) fails at once and sends nothing; the transfer under way
+// goes on undisturbed.
+void CloudClientTest::noTransferInsideAnother()
+{
+    CloudClient client;
+    bool inner = true;
+    QString innerError;
+    client.SetTransferMonitor([&] {
+        if (client.IsTransferring() && innerError.isEmpty()) {
+            inner = client.GetAllExperiments();
+            innerError = client.lastError();
+        }
+        return true;
+    });
+    QVERIFY(client.Login(Email, Password));
+    QVERIFY(!client.lastRequestFailed());
+    QVERIFY(!inner);
+    QVERIFY(!innerError.isEmpty());
+    QCOMPARE(RequestCount(), 1);
+}
+
+void CloudClientTest::oversizedAnswerFails_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::newRow("sign-in") << "login";
+    QTest::newRow("profile") << "profile";
+}
+
+// An answer beyond the size limit is not taken in (it would be the whole
+// answer only after gigabytes): the request fails through "success".
+void CloudClientTest::oversizedAnswerFails()
+{
+    QFETCH(QString, request);
+    CloudClient client;
+    QVERIFY(client.Login(Email, Password));
+    standIn.Misbehave(QStringLiteral("oversized"));
+    CloudProfile profile;
+    profile.email = QStringLiteral("kept@example.org");
+    if (request == QLatin1String("login")) {
+        QVERIFY(!client.Login(Email, Password));
+        QVERIFY(client.authHeader().isEmpty());
+    } else {
+        QVERIFY(!client.GetProfile(profile));
+        QCOMPARE(profile.email, QStringLiteral("kept@example.org"));
+    }
+    QVERIFY(client.lastRequestFailed());
+    QVERIFY2(client.lastError().contains(QLatin1String("64 MiB")), qPrintable(client.lastError()));
+}
+
+void CloudClientTest::controlRequestsNeedTheKey_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("header");
+    for (const QString &path : {"/__stats", "/__reset", "/__control?misbehave=refuse"}) {
+        QTest::newRow(qPrintable(path + QStringLiteral(" without a key"))) << path << QByteArray();
+        QTest::newRow(qPrintable(path + QStringLiteral(" with another key")))
+            << path << QByteArray("X-Authorization: ") + QByteArray(64, 'x');
+    }
+}
+
+// The stand-in records the keys and passwords it was sent: only a caller
+// that knows the key may read them, or change how it behaves.
+void CloudClientTest::controlRequestsNeedTheKey()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, header);
+    CloudClient client;
+    QVERIFY(client.Login(Email, Password));
+    const QPair<long, QByteArray> answer =
+        Fetch(QString(standIn.baseUrl).replace(QStringLiteral("/api/"), path), header);
+    QCOMPARE(answer.first, 401L);
+    QVERIFY(!answer.second.contains(apiKey.toUtf8()));
+    QVERIFY(!answer.second.contains("ulo"));
+    QCOMPARE(standIn.Requests().size(), 1);
+    QVERIFY(client.Login(Email, Password));
 }
 
 void CloudClientTest::noSecretInAnyOutput()

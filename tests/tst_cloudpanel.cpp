@@ -10,21 +10,29 @@
 #include "datafile/datafile.h"
 #include "standin.h"
 #include "storeentry.h"
+#include "smalldisk.h"
 #include "ui_mainwindow.h"
 #include "windowfixture.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSettings>
+#include <QTabBar>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QTimer>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -147,6 +155,29 @@ void DoubleClick(QListWidget *list, int row)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
 }
 
+QString SampleResult(const QString &name)
+{
+    return StandIn::SampleData() + QStringLiteral("/3/results/") + name;
+}
+
+// The opened files are the Stroop experiment's, whole.
+bool OpensStroopFiles(const MainWindow &window)
+{
+    if (Sorted(FileNames(window)) != StroopFiles)
+        return false;
+    for (const DataFile *file : window.Files()) {
+        if (ReadAll(file->path()) != ReadAll(SampleResult(QFileInfo(file->path()).fileName())))
+            return false;
+    }
+    return true;
+}
+
+int Mode(const QString &path)
+{
+    struct stat info;
+    return stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
 // The twelve figures of the General Summary, row by row.
 QStringList GeneralSummary(const Ui::MainWindow &ui)
 {
@@ -223,6 +254,12 @@ private Q_SLOTS:
     void exportKeepsAFileTheDialogDidNotAskAbout();
     void refreshRecounts_data();
     void refreshRecounts();
+    void fullDiskWhileUnpacking();
+    void unfinishedCopyIsNotReused();
+    void extractionLimitRefusesArchive();
+    void cancelStopsTransfer_data();
+    void cancelStopsTransfer();
+    void filesAreTheOwnersAlone();
 
     void signInIsRemembered();
     void startUpFillsSignIn_data();
@@ -254,13 +291,14 @@ void CloudPanelTest::init()
     UseStandIn(standIn.baseUrl, apiKey);
     qputenv("TABULO_CONNECT_TIMEOUT", "2");
     qputenv("TABULO_STALL_TIMEOUT", "1");
+    qunsetenv("TABULO_EXTRACTION_LIMIT");
 }
 
 void CloudPanelTest::cleanupTestCase()
 {
     // The windows named the application "Tabulo": that is the entry they used.
     if (storeAvailable)
-        StoreEntry::Forget();
+        QVERIFY(StoreEntry::Forget());
 }
 
 void CloudPanelTest::UseStandIn(const QString &baseUrl, const QString &key)
@@ -985,11 +1023,258 @@ void CloudPanelTest::refreshRecounts()
     QCOMPARE(ui.label_days_remaining->text(), QStringLiteral("9"));
 }
 
+// The disk fills while the result archive is unpacked: the user reads the
+// system's reason, no data file is opened and none is left cut, and the copy
+// counts as incomplete, so that View Data with room on the disk downloads
+// and unpacks it again.
+void CloudPanelTest::fullDiskWhileUnpacking()
+{
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    SignIn(ui);
+    ChooseExperiment(fixture, 3);
+    const QString data = ExperimentData(3);
+    QVERIFY(QDir().mkpath(data));
+    // A disk of one page: the first data file fills it.
+    const int status = SmallDisk::Run(data, 4096, [&] {
+        ui.btn_select_xpt->click();
+        QStringList faults;
+        const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        const QList<ScriptedPrompts::Message> &messages = fixture.prompts.messages;
+        if (messages.size() != 1 || !messages.first().text.contains(reason))
+            faults << QStringLiteral("no message names the reason \"%1\"").arg(reason);
+        if (!fixture.window().Files().empty() || !fixture.prompts.asked.isEmpty())
+            faults << QStringLiteral("data files were opened or asked for");
+        for (const QString &name : QDir(data).entryList(QDir::Files)) {
+            if (ReadAll(data + name) != ReadAll(SampleResult(name)))
+                faults << name + QStringLiteral(" is cut");
+        }
+        if (QFile::exists(CloudClient::UnpackedMarkerFile(3)))
+            faults << QStringLiteral("the copy counts as complete");
+        if (Page(ui.stack_cloud) != QLatin1String("page_cloud_options"))
+            faults << QStringLiteral("the chooser is not shown again");
+        for (const QString &fault : faults)
+            std::fprintf(stderr, "%s\n", qPrintable(fault));
+        return faults.isEmpty() ? 0 : 1;
+    });
+    if (status == SmallDisk::Unavailable)
+        QSKIP("No small file system can be mounted here (needs root or user namespaces)");
+    QCOMPARE(status, 0);
+
+    ui.btn_select_xpt->click();
+    QCOMPARE(standIn.Count(QStringLiteral("user/v1/download-result/3")), 2);
+    QVERIFY(OpensStroopFiles(fixture.window()));
+    QVERIFY(QFile::exists(CloudClient::UnpackedMarkerFile(3)));
+}
+
+// Files left by an extraction that did not end (the program stopped, or an
+// older version met a full disk) are never taken for the experiment's data,
+// even when their number fits: View Data downloads and unpacks again.
+void CloudPanelTest::unfinishedCopyIsNotReused()
+{
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    SignIn(ui);
+    ChooseExperiment(fixture, 3);
+    const QString data = ExperimentData(3);
+    QVERIFY(QDir().mkpath(data));
+    for (const QString &name : StroopFiles) {
+        const QByteArray content = ReadAll(SampleResult(name));
+        QFile file(data + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name == QLatin1String("P02.txt") ? content.left(content.size() / 2) : content);
+    }
+    ui.btn_select_xpt->click();
+    QCOMPARE(standIn.Count(QStringLiteral("user/v1/download-result/3")), 1);
+    QVERIFY(OpensStroopFiles(fixture.window()));
+
+    // Unpacked whole, the copy is used again without a download.
+    ui.btn_cloud_options->click();
+    ui.btn_select_xpt->click();
+    QCOMPARE(standIn.Count(QStringLiteral("user/v1/download-result/3")), 1);
+    QVERIFY(OpensStroopFiles(fixture.window()));
+}
+
+// An archive that unpacks to more than the configured limit is refused with a
+// message; nothing of it is written or opened.
+void CloudPanelTest::extractionLimitRefusesArchive()
+{
+    qputenv("TABULO_EXTRACTION_LIMIT", "500"); // the three data files hold 755 bytes
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    ViewData(fixture, 3);
+    QCOMPARE(fixture.prompts.messages.size(), 1);
+    QVERIFY2(fixture.prompts.messages.first().text.contains(QLatin1String("more than the limit")),
+             qPrintable(fixture.prompts.messages.first().text));
+    QVERIFY(fixture.window().Files().empty());
+    QVERIFY(fixture.prompts.asked.isEmpty());
+    QCOMPARE(QDir(ExperimentData(3)).entryList(QDir::Files), QStringList());
+    QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_options"));
+
+    // The limit is read at each sign-in.
+    qunsetenv("TABULO_EXTRACTION_LIMIT");
+    ui.btn_sign_out->click();
+    ViewData(fixture, 3);
+    QVERIFY(OpensStroopFiles(fixture.window()));
+}
+
+void CloudPanelTest::cancelStopsTransfer_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("route"); // the request that stalls
+    QTest::addColumn<QString>("busyPage");
+    QTest::addColumn<QString>("how");
+    QTest::newRow("sign-in, Cancel button")
+        << "sign-in" << "user/v1/login" << "page_now_connecting" << "button";
+    QTest::newRow("sign-in, Escape") << "sign-in" << "user/v1/login" << "page_now_connecting" << "escape";
+    // The list is fetched behind the chooser already shown.
+    QTest::newRow("experiment list, closing the window")
+        << "sign-in" << "user/v1/get-all-experiments" << "page_experiment_has_no_data" << "close";
+    QTest::newRow("refresh, Cancel button")
+        << "refresh" << "user/v1/download-rtinfo-file" << "page_fetching" << "button";
+    QTest::newRow("View Data, Cancel button")
+        << "view" << "user/v1/download-result" << "page_cloud_files" << "button";
+    QTest::newRow("View Data, Escape") << "view" << "user/v1/download-result" << "page_cloud_files" << "escape";
+    QTest::newRow("Export before View Data, Cancel button")
+        << "export" << "user/v1/download-result" << "page_fetching" << "button";
+}
+
+// While the service is silent the window stays responsive and shows Cancel;
+// other input and commands are not taken meanwhile. Cancel (the button,
+// Escape, or closing the window) stops the transfer at once and leaves the
+// tab as before the command; the command works again afterwards.
+void CloudPanelTest::cancelStopsTransfer()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, route);
+    QFETCH(QString, busyPage);
+    QFETCH(QString, how);
+    qputenv("TABULO_STALL_TIMEOUT", "60");
+    WindowFixture fixture;
+    Ui::MainWindow &ui = fixture.ui();
+    MainWindow &window = fixture.window();
+    QVERIFY(!ui.btn_cancel_transfer->isVisible());
+    if (command != QLatin1String("sign-in")) {
+        SignIn(ui);
+        ChooseExperiment(fixture, 3);
+    }
+    const auto busyPageShown = [&] {
+        for (const QStackedWidget *stack : {ui.stack_login_progress, ui.stack_xpt_info, ui.stack_cloud}) {
+            if (stack->isVisible() && Page(stack) == busyPage)
+                return true;
+        }
+        return false;
+    };
+    // Runs only when the window handles events during the transfer.
+    bool responsive = false;
+    bool inputTaken = true;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!busyPageShown() || !window.Cloud().IsTransferring())
+            return;
+        poll.stop();
+        responsive = ui.btn_cancel_transfer->isVisible();
+        QTabBar *tabs = ui.tab_cloud_or_local_files->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+        window.CloudLogin();
+        window.OpenCloudFiles();
+        window.OnRefreshCloudParticipants();
+        inputTaken = ui.tab_cloud_or_local_files->currentIndex() != 0 || !busyPageShown();
+        if (how == QLatin1String("button"))
+            QTest::mouseClick(ui.btn_cancel_transfer, Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(ui.edit_subscriber_email, Qt::Key_Escape);
+        else
+            window.close();
+    });
+    poll.start(50);
+    standIn.Misbehave(QStringLiteral("stall"), route);
+    const QString exported = fixture.files.Path(QStringLiteral("exported.zip"));
+    if (command == QLatin1String("sign-in")) {
+        SignIn(ui);
+    } else if (command == QLatin1String("refresh")) {
+        ActivateRefreshLink(ui);
+    } else if (command == QLatin1String("export")) {
+        fixture.prompts.saveAnswers.enqueue(exported);
+        ui.btn_export->click();
+    } else {
+        ui.btn_select_xpt->click();
+    }
+    qputenv("TABULO_STALL_TIMEOUT", "1");
+
+    QVERIFY(responsive);
+    QVERIFY(!inputTaken);
+    QVERIFY(!ui.btn_cancel_transfer->isVisible());
+    QVERIFY(window.isVisible());
+    // Cancelled early, the request may not have reached the service.
+    QVERIFY(standIn.Count(QStringLiteral("user/v1/login")) <= 1);
+    QVERIFY(fixture.prompts.messages.isEmpty());
+    QCOMPARE(fixture.prompts.asked.size(), command == QLatin1String("export") ? 1 : 0);
+    QVERIFY(!QFile::exists(exported));
+    if (command == QLatin1String("sign-in")) {
+        QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_login"));
+        QCOMPARE(Page(ui.stack_login_progress), QStringLiteral("page_blank"));
+        QCOMPARE(ui.list_of_cloud_experiments->count(), 0);
+        QVERIFY(ui.btn_connect_to_cloud->isEnabled());
+    } else if (command == QLatin1String("refresh") || command == QLatin1String("export")) {
+        QCOMPARE(Page(ui.stack_xpt_info), QStringLiteral("page_xpt_info"));
+        QCOMPARE(ui.label_num_participants->text(), QStringLiteral("3"));
+    } else {
+        QCOMPARE(Page(ui.stack_cloud), QStringLiteral("page_cloud_options"));
+        QVERIFY(window.Files().empty());
+        QVERIFY(standIn.Count(QStringLiteral("user/v1/download-result/3")) <= 1);
+    }
+
+    standIn.Misbehave(QStringLiteral("none"));
+    if (command == QLatin1String("sign-in"))
+        SignIn(ui);
+    ChooseExperiment(fixture, 3);
+    ui.btn_select_xpt->click();
+    QVERIFY(OpensStroopFiles(window));
+}
+
+// What the program writes below its data folder is for the user alone: new
+// folders 0700 and files 0600 whatever the umask, an older file of a looser
+// mode restricted, one of a stricter mode kept so.
+void CloudPanelTest::filesAreTheOwnersAlone()
+{
+    const mode_t umaskBefore = umask(022);
+    WindowFixture fixture;
+    SetSettingsValue(QStringLiteral("Cloud/email"), Email);
+    const QString settings = CloudConfiguration::SettingsPath();
+    QCOMPARE(Mode(settings), 0644);
+    const QString strictFile = CloudClient::RtInfoFile(11);
+    fixture.files.Write(QStringLiteral("old rt_info"), "P1\n");
+    QVERIFY(QFile::copy(fixture.files.Path(QStringLiteral("old rt_info")), strictFile));
+    QVERIFY(chmod(QFile::encodeName(strictFile).constData(), 0400) == 0);
+
+    ViewData(fixture, 3);
+    umask(umaskBefore);
+    QVERIFY(OpensStroopFiles(fixture.window()));
+
+    QCOMPARE(Mode(settings), 0600);
+    QCOMPARE(Mode(strictFile), 0400);
+    QCOMPARE(ReadAll(strictFile), ReadAll(StandIn::SampleData() + QStringLiteral("/11/rt_info")));
+    const QString root = CloudClient::AppDataFolder();
+    QStringList loose;
+    int checked = 0;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    for (QString path = root; !path.isEmpty(); path = it.hasNext() ? it.next() : QString()) {
+        const int allowed = QFileInfo(path).isDir() ? 0700 : 0600;
+        if ((Mode(path) & ~allowed) != 0)
+            loose << QStringLiteral("%1 %2").arg(Mode(path), 0, 8).arg(path);
+        ++checked;
+    }
+    QCOMPARE(loose, QStringList());
+    QVERIFY(checked >= 10); // the folders, settings, run-time information, archive, data files
+}
+
 void CloudPanelTest::signInIsRemembered()
 {
     SKIP_WITHOUT_STORE();
     WindowFixture fixture;
-    StoreEntry::Forget();
+    QVERIFY(StoreEntry::Forget());
     SignIn(fixture.ui());
     QCOMPARE(Page(fixture.ui().stack_cloud), QStringLiteral("page_cloud_options"));
 
@@ -1025,7 +1310,7 @@ void CloudPanelTest::startUpFillsSignIn()
     if (!stored.isEmpty())
         SKIP_WITHOUT_STORE();
     WindowFixture fixture;
-    StoreEntry::Forget();
+    QVERIFY(StoreEntry::Forget());
     if (!stored.isEmpty())
         RememberedSignIn::Remember(email, stored);
     if (!email.isEmpty())
@@ -1042,7 +1327,7 @@ void CloudPanelTest::fallbackPasswordMovesIntoStore()
 {
     SKIP_WITHOUT_STORE();
     WindowFixture fixture;
-    StoreEntry::Forget();
+    QVERIFY(StoreEntry::Forget());
     SetSettingsValue(QStringLiteral("Cloud/email"), Email);
     SetSettingsValue(QStringLiteral("Cloud/pw"), Password);
     {

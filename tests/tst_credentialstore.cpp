@@ -67,13 +67,13 @@ void CredentialStoreTest::init()
 {
     QFile::remove(CloudConfiguration::SettingsPath());
     if (storeAvailable)
-        StoreEntry::Forget();
+        QVERIFY(StoreEntry::Forget());
 }
 
 void CredentialStoreTest::cleanupTestCase()
 {
     if (storeAvailable)
-        StoreEntry::Forget();
+        QVERIFY(StoreEntry::Forget());
 }
 
 void CredentialStoreTest::passwordIsKeptInTheStore_data()

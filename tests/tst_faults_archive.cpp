@@ -1,15 +1,24 @@
 // Faults of result archives: whatever the archive holds, extraction returns,
-// writes only inside the destination and never more than an entry claims.
+// writes only inside the destination and never more than an entry claims;
+// an archive too large for its limit or the disk is refused whole, and a disk
+// that fills during extraction stops it with the system's reason and leaves
+// no cut file.
 
 #include "cloud/unzip.h"
+#include "smalldisk.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <minizip/zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -56,6 +65,35 @@ void PatchFirstEntry(QByteArray &bytes, int localOffset, int centralOffset, quin
     Put32(bytes, bytes.indexOf("PK\x01\x02") + centralOffset, value);
 }
 
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray Random(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+// What extraction left: each file of `folder` is one of the entries, whole;
+// exactly the names in `written` are there.
+QString CheckExtracted(const QString &folder, const Entries &entries, const QStringList &written)
+{
+    QStringList found = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (found != written)
+        return QStringLiteral("the destination holds %1").arg(found.join(QLatin1Char(',')));
+    for (const Entry &entry : entries) {
+        const QString path = folder + QLatin1Char('/') + QString::fromLatin1(entry.name);
+        if (QFile::exists(path) && ReadAll(path) != entry.content)
+            return QString::fromLatin1(entry.name) + QStringLiteral(" is cut");
+    }
+    return QString();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Entries)
@@ -67,6 +105,10 @@ class FaultsArchiveTest : public QObject
 private Q_SLOTS:
     void hostileArchive_data();
     void hostileArchive();
+    void sizeLimit_data();
+    void sizeLimit();
+    void fullDisk_data();
+    void fullDisk();
 
 private:
     QByteArray Archive(const Entries &entries);
@@ -169,6 +211,90 @@ void FaultsArchiveTest::hostileArchive()
         QVERIFY2(allowed.contains(inside), qPrintable(inside + " was not to be written"));
         QVERIFY2(QFileInfo(path).size() <= largest, qPrintable(inside + " is larger than claimed"));
     }
+}
+
+void FaultsArchiveTest::sizeLimit_data()
+{
+    QTest::addColumn<quint64>("limit");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("declared sizes over the limit") << quint64(1200000 - 1) << false;
+    QTest::newRow("declared sizes at the limit") << quint64(1200000) << true;
+}
+
+// A small archive of large declared entries (a "zip bomb") is refused whole
+// when the entries add up to more than the limit.
+void FaultsArchiveTest::sizeLimit()
+{
+    QFETCH(quint64, limit);
+    QFETCH(bool, complete);
+    const Entries entries{{"a.txt", QByteArray(600000, '0'), Z_DEFLATED},
+                          {"b.txt", QByteArray(600000, '1'), Z_DEFLATED}};
+    QTemporaryDir root;
+    const QString archive = root.filePath(QStringLiteral("data.zip"));
+    QVERIFY(!WriteArchive(archive, entries).isEmpty());
+    QVERIFY(QFileInfo(archive).size() < 10000);
+    const QString destination = root.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(destination));
+
+    QString problem;
+    QCOMPARE(UnzipAll(QFile::encodeName(archive), QFile::encodeName(destination + QLatin1Char('/')),
+                      limit, &problem),
+             complete);
+    QCOMPARE(problem.isEmpty(), complete);
+    if (!complete)
+        QVERIFY2(problem.contains(QLatin1String("more than the limit")), qPrintable(problem));
+    const QStringList written = complete ? QStringList{"a.txt", "b.txt"} : QStringList();
+    QCOMPARE(CheckExtracted(destination, entries, written), QString());
+}
+
+void FaultsArchiveTest::fullDisk_data()
+{
+    QTest::addColumn<qint64>("diskSize");
+    QTest::addColumn<Entries>("entries");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QString>("reason");
+    // Each file takes a whole page of the disk: the declared sizes fit, the files do not.
+    QTest::newRow("the disk fills during extraction")
+        << qint64(4096)
+        << Entries{{"P01.txt", Random(1000), 0}, {"P02.txt", Random(1000), Z_DEFLATED},
+                   {"P03.txt", Random(1000), 0}}
+        << QStringList{"P01.txt"} << QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QTest::newRow("declared sizes beyond the free space")
+        << qint64(64 * 1024) << Entries{{"P01.txt", QByteArray(100000, 'x'), Z_DEFLATED}}
+        << QStringList() << QStringLiteral("free on the disk");
+}
+
+// The destination lies on a disk that cannot take the whole archive: the
+// extraction fails and says why, and what it leaves is whole.
+void FaultsArchiveTest::fullDisk()
+{
+    QFETCH(qint64, diskSize);
+    QFETCH(Entries, entries);
+    QFETCH(QStringList, written);
+    QFETCH(QString, reason);
+    QTemporaryDir root;
+    const QString archive = root.filePath(QStringLiteral("data.zip"));
+    QVERIFY(!WriteArchive(archive, entries).isEmpty());
+    const QString destination = root.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(destination));
+
+    const int status = SmallDisk::Run(destination, diskSize, [&] {
+        QString problem;
+        const bool complete = UnzipAll(QFile::encodeName(archive),
+                                       QFile::encodeName(destination + QLatin1Char('/')),
+                                       DefaultExtractionLimit, &problem);
+        QString fault = CheckExtracted(destination, entries, written);
+        if (complete)
+            fault = QStringLiteral("the extraction reports success");
+        else if (!problem.contains(reason))
+            fault = QStringLiteral("the problem reads \"%1\"").arg(problem);
+        if (!fault.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(fault));
+        return fault.isEmpty() ? 0 : 1;
+    });
+    if (status == SmallDisk::Unavailable)
+        QSKIP("No small file system can be mounted here (needs root or user namespaces)");
+    QCOMPARE(status, 0);
 }
 
 QTEST_GUILESS_MAIN(FaultsArchiveTest)

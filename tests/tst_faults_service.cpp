@@ -1,6 +1,7 @@
 // Faults of the cloud service as the Cloud tab meets them: a service that
-// refuses, stalls, closes mid-body, answers 500, HTML, bytes that are no JSON
-// or JSON of the wrong types ends in the page or fallback the tab defines.
+// refuses, stalls, trickles, closes mid-body, answers 500, HTML, bytes that
+// are no JSON, JSON of the wrong types or an answer of endless size ends in
+// the page or fallback the tab defines.
 
 #include "app/mainwindow.h"
 #include "rawtable/resources.h"
@@ -54,6 +55,7 @@ void FaultsServiceTest::initTestCase()
     qputenv("TABULO_API_KEY", ApiKey);
     qputenv("TABULO_CONNECT_TIMEOUT", "2");
     qputenv("TABULO_STALL_TIMEOUT", "2");
+    qputenv("TABULO_REQUEST_TIMEOUT", "2");
 }
 
 bool FaultsServiceTest::SignIn(WindowFixture &fixture, StandIn &service,
@@ -80,7 +82,7 @@ void FaultsServiceTest::AddModes(const QStringList &modes)
 
 void FaultsServiceTest::signInFails_data()
 {
-    AddModes({"refuse", "garbage", "status500", "html", "stall", "cut"});
+    AddModes({"refuse", "garbage", "status500", "html", "stall", "trickle", "cut", "oversized"});
 }
 
 // Any failed sign-in shows the connection error and stays on the sign-in form.
@@ -99,7 +101,8 @@ void FaultsServiceTest::signInFails()
 
 void FaultsServiceTest::listFails_data()
 {
-    AddModes({"refuse", "garbage", "status500", "html", "stall", "cut", "wrongtypes"});
+    AddModes({"refuse", "garbage", "status500", "html", "stall", "trickle", "cut", "oversized",
+              "wrongtypes"});
 }
 
 // A list that cannot be read after a good sign-in shows the chooser with no
@@ -124,7 +127,7 @@ void FaultsServiceTest::listFails()
 
 void FaultsServiceTest::profileFails_data()
 {
-    AddModes({"garbage", "status500", "stall", "cut"});
+    AddModes({"garbage", "status500", "stall", "trickle", "cut", "oversized"});
 }
 
 // A profile that cannot be read leaves the signed-in user as it was (nobody).

@@ -22,10 +22,13 @@ starts with PREFIX, or for all of them without --only:
     status500   status 500 with a JSON error body
     html        status 200 with an HTML page
     stall       send the headers and one byte of the body, then nothing
+    trickle     send the body a byte at a time, 2.5 bytes a second
     cut         announce the whole body but send only its first half
+    oversized   the usual answer padded beyond 64 MiB, without announcing its length
     wrongtypes  the usual answers with fields of other JSON types
 
-Control requests (no key, no token), for tests:
+Control requests, for tests; they need the API key in "X-Authorization" (no
+token), as what they return holds the keys and passwords that were sent:
     GET /__stats      {"counts": {path: n}, "requests": [{method, path, headers, body}]}
     GET /__control?misbehave=MODE&only=PREFIX    (misbehave=none: behave again)
     GET /__control?expiry=CODE:DATE        list experiment CODE with that expiry date
@@ -35,6 +38,7 @@ Control requests (no key, no token), for tests:
 
 import argparse
 import copy
+import hmac
 import io
 import json
 import secrets
@@ -47,9 +51,12 @@ from pathlib import Path
 from urllib.parse import parse_qs, urlsplit
 
 API_PREFIX = "/api/"
-MODES = ("refuse", "garbage", "status500", "html", "stall", "cut", "wrongtypes")
+MODES = ("refuse", "garbage", "status500", "html", "stall", "trickle", "cut", "oversized",
+         "wrongtypes")
 LISTED_FIELDS = ("code", "name", "expiry_date", "is_terminated", "size")
 STALL_SECONDS = 600
+TRICKLE_SECONDS = 0.4
+OVERSIZED_BYTES = 65 * 1024 * 1024
 
 
 def build_archive(folder):
@@ -228,6 +235,9 @@ class Handler(BaseHTTPRequestHandler):
         self.send(status, content_type, payload, mode)
 
     def control(self, url):
+        key = self.headers.get("X-Authorization") or ""
+        if not hmac.compare_digest(key.encode("utf-8"), self.service.api_key.encode("utf-8")):
+            return failure(401, "Invalid API key.")
         if url.path == "/__stats":
             return json_answer(200, self.service.stats())
         if url.path == "/__reset":
@@ -311,16 +321,40 @@ class Handler(BaseHTTPRequestHandler):
     def send(self, status, content_type, payload, mode=None):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
+        if mode == "oversized":
+            self.end_headers()
+            self.send_oversized(payload)
+            return
         self.send_header("Content-Length", str(len(payload)))
         self.end_headers()
         if mode == "stall":
             self.wfile.write(payload[:1])
             self.wfile.flush()
             self.service.stopping.wait(STALL_SECONDS)
+        elif mode == "trickle":
+            for offset in range(len(payload)):
+                if self.service.stopping.wait(TRICKLE_SECONDS):
+                    break
+                self.wfile.write(payload[offset:offset + 1])
+                self.wfile.flush()
         elif mode == "cut":
             self.wfile.write(payload[:len(payload) // 2])
         else:
             self.wfile.write(payload)
+        self.close_connection = True
+
+    def send_oversized(self, payload):
+        """The JSON object of the answer with a long padding field before its
+        closing brace, sent until the connection ends."""
+        head, _, tail = payload.rpartition(b"}")
+        padding = b"x" * (1024 * 1024)
+        try:
+            self.wfile.write(head + b', "padding": "')
+            for _ in range(OVERSIZED_BYTES // len(padding)):
+                self.wfile.write(padding)
+            self.wfile.write(b'"}' + tail)
+        except OSError:
+            pass  # the client gave up, as it should
         self.close_connection = True
 
 

@@ -10,12 +10,14 @@
 // through the program's own handling of that kind of input. libFuzzer calls
 // them with generated inputs; the regression test calls them with the kept
 // inputs. A fault aborts the process (a sanitizer report or FuzzCheck). The
-// program's application object must exist (the models load pictures).
+// program's widget application object must exist (the models load pictures,
+// the window target shows the window).
 using FuzzEntry = int (*)(const uint8_t *data, size_t size);
 
 int FuzzDataFile(const uint8_t *data, size_t size);
 int FuzzUnzip(const uint8_t *data, size_t size);
 int FuzzCloudAnswer(const uint8_t *data, size_t size);
+int FuzzWindow(const uint8_t *data, size_t size);
 int FuzzSteps(const uint8_t *data, size_t size);
 
 // A property every input must keep; a broken one is a finding.

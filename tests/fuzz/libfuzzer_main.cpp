@@ -1,14 +1,14 @@
 // The libFuzzer entry of one target; TABULO_FUZZ_ENTRY names its function.
 #include "fuzzentries.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
-// The program's models need an application object, as in the program; the
-// offscreen platform needs no display.
+// The program's models and window need an application object, as in the
+// program; the offscreen platform needs no display.
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(*argc, *argv);
+    static QApplication application(*argc, *argv);
     return 0;
 }
 

@@ -19,6 +19,7 @@ const Target Targets[] = {
     {"datafile", FuzzDataFile},
     {"unzip", FuzzUnzip},
     {"cloudanswer", FuzzCloudAnswer},
+    {"window", FuzzWindow},
     {"steps", FuzzSteps},
 };
 

@@ -24,8 +24,9 @@ QString StandIn::SampleData()
     return QStringLiteral(TABULO_SOURCE_DIR "/tools/standin-data");
 }
 
-bool StandIn::Start(const QString &apiKey, const QStringList &extraArguments, bool tls)
+bool StandIn::Start(const QString &key, const QStringList &extraArguments, bool tls)
 {
+    apiKey = key;
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty() || !log.open())
         return false;
@@ -70,8 +71,13 @@ QJsonObject StandIn::Control(const QString &pathAndQuery) const
     curl_easy_setopt(handle, CURLOPT_URL, url.constData());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendToByteArray);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(handle, CURLOPT_PROXY, "");
+    const QByteArray keyLine = "X-Authorization: " + apiKey.toUtf8();
+    curl_slist *headers = curl_slist_append(nullptr, keyLine.constData());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
     curl_easy_perform(handle);
     curl_easy_cleanup(handle);
+    curl_slist_free_all(headers);
     return QJsonDocument::fromJson(answer).object();
 }
 

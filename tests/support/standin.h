@@ -29,6 +29,8 @@ public:
     // Everything the stand-in wrote, for the check that no secret appears in it.
     QByteArray Output();
 
+    // A control request with the API key (without it the stand-in refuses),
+    // never through a proxy.
     QJsonObject Control(const QString &pathAndQuery) const;
     void Misbehave(const QString &mode, const QString &only = QString()) const;
     // Lists experiment `code` with `date` as its expiry date until the next reset.
@@ -47,6 +49,7 @@ public:
     QString baseUrl;
 
 private:
+    QString apiKey; // control requests need it
     QProcess process;
     QTemporaryFile log;
 };

@@ -45,10 +45,15 @@ QString Read()
     return Run(job) == QKeychain::NoError ? job.textData() : QString();
 }
 
-void Forget()
+bool Forget()
 {
-    QKeychain::DeletePasswordJob job(RememberedSignIn::StoreService());
-    Run(job);
+    {
+        QKeychain::DeletePasswordJob job(RememberedSignIn::StoreService());
+        Run(job);
+    }
+    // Read back: what counts is that the entry is gone, not that the job ended.
+    QKeychain::ReadPasswordJob job(RememberedSignIn::StoreService());
+    return Run(job) != QKeychain::NoError;
 }
 
 } // namespace StoreEntry

@@ -12,7 +12,8 @@ namespace StoreEntry {
 bool Answers();
 // The stored password; empty when there is none or the store does not answer.
 QString Read();
-void Forget();
+// Deletes the entry; false when it is still there afterwards.
+bool Forget();
 }
 
 // The files below `folder` that hold `secret` in UTF-8 or in the local encoding.

@@ -1,0 +1,757 @@
+// Drives the real window with a sequence of user commands read from the
+// input bytes, over a few small result files, and checks after every command
+// what must always hold: the summaries describe the rows they count (all but
+// those Hide Selected Rows took out), the General Summary too, the status
+// line tells the model's counts, the table is in the order its sort icon
+// shows, hidden columns belong to the focused document, a merged file reads
+// back with the rows it was written from, and no unexpected message appears.
+
+#include "fuzzentries.h"
+#include "fuzzscratch.h"
+#include "windowfixture.h"
+
+#include "app/mainwindow.h"
+#include "datafile/datafile.h"
+#include "dialogs/flagspecialdialog.h"
+#include "dialogs/mergedialog.h"
+#include "dialogs/rowcolorsdialog.h"
+#include "ui_flagspecialdialog.h"
+#include "ui_mainwindow.h"
+#include "ui_mergedialog.h"
+#include "ui_rowcolorsdialog.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The bytes of one input, read from the front; past the end every byte is 0.
+class Bytes
+{
+public:
+    Bytes(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
+    bool AtEnd() const { return m_next >= m_size; }
+    int Next() { return m_next < m_size ? m_data[m_next++] : 0; }
+    int Below(int bound) { return bound > 0 ? Next() % bound : 0; }
+
+private:
+    const uint8_t *m_data;
+    size_t m_size;
+    size_t m_next = 0;
+};
+
+const QStringList KeyedTitles1 = {"Participant", "Block", "Trial", "Hand", "Pressed Or", "", "Error",
+                                  "Reaction", ""};
+const QStringList KeyedTitles2 = {"Name", "Name", "Name", "(Trial Variable)", "Released", "Key", "Code",
+                                  "Time", "Cue"};
+
+QByteArray Line(const QStringList &fields)
+{
+    return fields.join(QLatin1Char('\t')).toUtf8() + '\n';
+}
+
+QByteArray KeyedFile(const QString &experiment, const QList<QStringList> &rows,
+                     const QStringList &titles1 = KeyedTitles1, const QStringList &titles2 = KeyedTitles2)
+{
+    QByteArray text = ".Experiment Name\t" + experiment.toUtf8() + "\n.Date\t2026-03-01\n.\n\n";
+    text += Line(titles1) + Line(titles2);
+    for (const QStringList &row : rows)
+        text += Line(row);
+    return text;
+}
+
+// Rows with ties, codes of every kind, a reaction time that is no number and
+// an empty one, so that sorting, the rules and the summaries meet them.
+QList<QStringList> StudyRows(const QString &participant, int count, int seed)
+{
+    static const char *codes[] = {"C", "E", "NR", "SC", "C", "x"};
+    QList<QStringList> rows;
+    for (int i = 0; i < count; ++i) {
+        const int v = (i * 7 + seed) % 9;
+        QString rt = QString::number(100 * v + (i % 3) * 50);
+        if (v == 4)
+            rt = QStringLiteral("n/a");
+        if (v == 8)
+            rt.clear();
+        rows.append({participant, i < count / 2 ? QStringLiteral("B1") : QStringLiteral("B2"),
+                     QStringLiteral("T%1").arg(i % 4 + 1), v % 2 ? QStringLiteral("left") : QStringLiteral("right"),
+                     QStringLiteral("Pressed"), QStringLiteral("a"), QString::fromLatin1(codes[(i + seed) % 6]), rt,
+                     v % 3 ? QStringLiteral("x%1").arg(v % 3) : QString()});
+    }
+    return rows;
+}
+
+// The fixed set of files the commands add: keyed files of the same and of
+// other columns, the fixed-line layout, a file without rows, and two files
+// that are refused.
+QStringList StudyFiles()
+{
+    static QStringList paths;
+    if (!paths.isEmpty())
+        return paths;
+    FuzzScratch &scratch = FuzzScratch::Instance();
+    const auto write = [&scratch](const char *name, const QByteArray &content) {
+        return scratch.WriteInput(QString::fromLatin1(name), reinterpret_cast<const uint8_t *>(content.constData()),
+                                  size_t(content.size()));
+    };
+    QStringList otherTitles1 = KeyedTitles1;
+    QStringList otherTitles2 = KeyedTitles2;
+    otherTitles1.insert(4, QStringLiteral("Side"));
+    otherTitles2.insert(4, QStringLiteral("(Trial Variable)"));
+    QList<QStringList> otherRows = StudyRows(QStringLiteral("P03"), 7, 5);
+    for (QStringList &row : otherRows)
+        row.insert(4, row.at(3) == QLatin1String("left") ? QStringLiteral("L") : QStringLiteral("R"));
+
+    QByteArray fixed = "Results of\nStroop\n10/02/2026\n\n" + Line(KeyedTitles1) + Line(KeyedTitles2);
+    for (const QStringList &row : StudyRows(QStringLiteral("P04"), 6, 3))
+        fixed += Line(row);
+
+    paths << write("P01.txt", KeyedFile(QStringLiteral("Stroop"), StudyRows(QStringLiteral("P01"), 9, 0)))
+          << write("P02.txt", KeyedFile(QStringLiteral("Stroop"), StudyRows(QStringLiteral("P02"), 8, 2)))
+          << write("P03.txt", KeyedFile(QStringLiteral("Flanker"), otherRows, otherTitles1, otherTitles2))
+          << write("P04.txt", fixed)
+          << write("P05.txt", KeyedFile(QStringLiteral("Stroop"), {}))
+          << write("refused.txt", "not a result file\n")
+          << write("binary.txt", QByteArray("\0\x01\xff\t\n", 5));
+    return paths;
+}
+
+// What the merged file was asked to hold, to compare it with the rows it
+// came from.
+struct MergeRequest
+{
+    QString path;
+    MergeRows rows = AllRows;
+    bool includeHidden = false;
+    bool transpose = false;
+};
+
+class WindowRun
+{
+public:
+    explicit WindowRun(Bytes &bytes) : m_bytes(bytes) {}
+
+    void Run()
+    {
+        for (int step = 0; step < MaxCommands && !m_bytes.AtEnd(); ++step) {
+            const int messagesBefore = fixture.prompts.messages.size();
+            const int command = m_bytes.Below(CommandCount);
+            // TABULO_FUZZ_TRACE=1 lists the commands, to follow a finding by hand.
+            if (Tracing())
+                std::fprintf(stderr, "command %d\n", command);
+            const bool mayTell = RunCommand(command);
+            QApplication::processEvents();
+            FuzzCheck(mayTell || fixture.prompts.messages.size() == messagesBefore,
+                      "a command that tells nothing shows no message");
+            CheckInvariants();
+        }
+    }
+
+private:
+    static constexpr int MaxCommands = 48;
+    // Four lines of experiment name and date, then the two title lines.
+    static constexpr int MergedPreambleLines = 6;
+
+    static bool Tracing()
+    {
+        static const bool tracing = qEnvironmentVariableIsSet("TABULO_FUZZ_TRACE");
+        return tracing;
+    }
+    static constexpr int CommandCount = 21;
+
+    Ui::MainWindow &ui() { return fixture.ui(); }
+    MainWindow &window() { return fixture.window(); }
+
+    // Runs one command; true when the command may show a message.
+    bool RunCommand(int command)
+    {
+        switch (command) {
+        case 0: AddFiles(); return true;
+        case 1: SelectFiles(); return false;
+        case 2: ui().actionRemove_Selected_Files->trigger(); return false;
+        case 3: ClickHeader(); return false;
+        case 4: SelectRows(); return false;
+        case 5: ui().actionFlag_Selection->trigger(); return false;
+        case 6: ClickFlagCell(); return false;
+        case 7: FlagSpecial(); return false;
+        case 8: HideSelectedRows(); return false;
+        case 9: ui().actionHide_Flagged_Rows->trigger(); return false;
+        case 10: ui().actionHide_Unflagged_Rows->trigger(); return false;
+        case 11: ui().actionShow_All_Rows->trigger(); return false;
+        case 12: HideSelectedColumns(); return false;
+        case 13: ui().actionShow_All_Columns->trigger(); ColumnsShown(); return false;
+        case 14: ui().actionHide_Empty_Columns->trigger(); ColumnsHiddenByCommand(); return false;
+        case 15: ui().tabWidget->setCurrentIndex(m_bytes.Below(2)); return false;
+        case 16: ChooseSummary(); return false;
+        case 17: return Merge();
+        case 18: RowColors(); return false;
+        case 19: ui().actionSelect_Flagged_Rows->trigger(); return false;
+        default: ui().actionSelect_Unflagged_Rows->trigger(); return false;
+        }
+    }
+
+    void AddFiles()
+    {
+        const QStringList all = StudyFiles();
+        const int mask = m_bytes.Next() | (m_bytes.Below(2) << 8);
+        QStringList chosen;
+        for (int i = 0; i < all.size(); ++i) {
+            if (mask & (1 << i))
+                chosen << all.at(i);
+        }
+        if (mask & 0x100 && !chosen.isEmpty())
+            chosen << chosen.first(); // the same path twice in one open
+        if (!chosen.isEmpty())
+            window().OpenFiles(chosen);
+    }
+
+    // Plain click on the first file, Ctrl-click on the others, in that order.
+    void SelectFiles()
+    {
+        QListWidget *list = ui().fileNamesList;
+        if (list->count() == 0 || !list->isVisible())
+            return;
+        const int count = 1 + m_bytes.Below(3);
+        for (int i = 0; i < count; ++i) {
+            QListWidgetItem *item = list->item(m_bytes.Below(list->count()));
+            list->scrollToItem(item);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                              list->visualItemRect(item).center());
+        }
+    }
+
+    void ClickHeader()
+    {
+        QTableView *view = ui().rawDataView;
+        QHeaderView *header = view->horizontalHeader();
+        const int column = m_bytes.Below(view->model()->columnCount());
+        if (header->isSectionHidden(column))
+            return;
+        view->scrollTo(view->model()->index(0, column));
+        if (view->model()->rowCount() == 0)
+            header->setOffsetToSectionPosition(header->visualIndex(column));
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        if (!header->viewport()->rect().contains(at))
+            return;
+        QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    void SelectRows()
+    {
+        QTableView *view = ui().rawDataView;
+        const int rows = view->model()->rowCount();
+        const int mode = m_bytes.Below(4);
+        const int first = m_bytes.Below(rows);
+        const int last = m_bytes.Below(rows);
+        if (rows == 0 || !view->selectionModel())
+            return;
+        if (mode == 0) {
+            view->selectRow(first);
+        } else if (mode == 1) {
+            const QItemSelection range(view->model()->index(qMin(first, last), 0),
+                                       view->model()->index(qMax(first, last), 0));
+            view->selectionModel()->select(range, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        } else if (mode == 2) {
+            view->selectionModel()->select(view->model()->index(first, m_bytes.Below(view->model()->columnCount())),
+                                           QItemSelectionModel::Toggle);
+        } else {
+            view->clearSelection();
+        }
+    }
+
+    void ClickFlagCell()
+    {
+        QTableView *view = ui().rawDataView;
+        const int rows = view->model()->rowCount();
+        const int row = m_bytes.Below(rows);
+        if (rows == 0 || view->isColumnHidden(0))
+            return;
+        const QModelIndex index = view->model()->index(row, 0);
+        view->scrollTo(index);
+        const QRect cell = view->visualRect(index);
+        if (!view->viewport()->rect().contains(cell.center()))
+            return;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    }
+
+    static void TypeInto(QLineEdit *field, const QString &text)
+    {
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    }
+
+    void FlagSpecial()
+    {
+        ui().actionFlag_Special->trigger();
+        FlagSpecialDialog *dialog = window().FlagSpecial();
+        if (!dialog->isVisible())
+            return;
+        Ui::FlagSpecialDialog *form = dialog->Form();
+        form->comboBox->setCurrentIndex(m_bytes.Below(form->comboBox->count()));
+        const int page = m_bytes.Below(4);
+        form->comboBox_2->setCurrentIndex(page);
+        const int bits = m_bytes.Next();
+        const auto tick = [bits](QCheckBox *box, int bit) {
+            if (box->isChecked() != bool(bits & (1 << bit)))
+                box->click();
+        };
+        const auto number = [this](int scale) { return QString::number(m_bytes.Below(12) * scale); };
+        switch (page) {
+        case 0:
+            tick(form->checkBox_4, 0);
+            tick(form->checkBox_3, 1);
+            tick(form->checkBox, 2);
+            tick(form->checkBox_2, 3);
+            TypeInto(form->lineEdit, number(1));
+            break;
+        case 1:
+            tick(form->checkBox_6, 0);
+            tick(form->checkBox_7, 1);
+            tick(form->checkBox_8, 2);
+            tick(form->checkBox_5, 3);
+            break;
+        case 2:
+            tick(form->checkBox_10, 0);
+            tick(form->checkBox_9, 1);
+            TypeInto(form->lineEdit_2, number(100));
+            TypeInto(form->lineEdit_3, number(100));
+            break;
+        default:
+            TypeInto(form->lineEdit_4, number(100));
+            TypeInto(form->lineEdit_5, number(100));
+            break;
+        }
+        (bits & 0x80 ? form->pushButton : form->pushButton_2)->click();
+        dialog->hide();
+    }
+
+    // The rows Hide Selected Rows hides leave the summaries until Show All Rows.
+    void HideSelectedRows()
+    {
+        DataFile *file = window().FocusedFile();
+        const QVector<int> before = file ? file->mainModel()->HiddenRowIndices() : QVector<int>();
+        ui().actionHide_Selected_Rows->trigger();
+        if (!file || window().FocusedFile() != file)
+            return;
+        QSet<int> &takenOut = m_takenOut[file];
+        const QSet<int> earlier(before.cbegin(), before.cend());
+        for (int row : file->mainModel()->HiddenRowIndices()) {
+            if (!earlier.contains(row))
+                takenOut.insert(row);
+        }
+    }
+
+    // A new combined document carries the rows its sources took out, in the
+    // order of the selection.
+    void NoteNewDocument(const DataFile *file)
+    {
+        if (m_takenOut.count(file))
+            return;
+        QSet<int> &takenOut = m_takenOut[file];
+        const QList<QListWidgetItem *> selected = ShownFileList()->selectedItems();
+        if (selected.size() < 2)
+            return;
+        int offset = 0;
+        for (const QListWidgetItem *item : selected) {
+            const DataFile *source = window().Files().at(size_t(ShownFileList()->row(item)));
+            m_sources[file].push_back(source);
+            for (int taken : m_takenOut[source])
+                takenOut.insert(taken + offset);
+            offset += source->mainModel()->AllRowCount();
+        }
+    }
+
+    void HideSelectedColumns()
+    {
+        QTableView *view = ui().rawDataView;
+        const int columns = view->model()->columnCount();
+        if (view->selectionModel() && m_bytes.Below(2))
+            view->selectColumn(m_bytes.Below(columns));
+        window().HideSelectedColumns();
+        ColumnsHiddenByCommand();
+    }
+
+    void ChooseSummary()
+    {
+        QComboBox *boxes[] = {ui().basisDropDown, ui().specificBasisDropDown, ui().filterDropDown};
+        QComboBox *box = boxes[m_bytes.Below(3)];
+        const int index = m_bytes.Below(box->count());
+        if (box->count() > 0)
+            box->setCurrentIndex(index);
+    }
+
+    bool Merge()
+    {
+        ui().actionMerge_Selected_Files->trigger();
+        MergeDialog *dialog = window().Merge();
+        if (!dialog->isVisible())
+            return true;
+        Ui::MergeDialog *form = dialog->Form();
+        QRadioButton *choices[] = {form->radioButton, form->radioButton_2, form->radioButton_3};
+        QRadioButton *choice = choices[m_bytes.Below(3)];
+        if (choice->isEnabled())
+            choice->click();
+        const int bits = m_bytes.Next();
+        if (bool(bits & 1) != form->checkBox_2->isChecked() && form->checkBox_2->isEnabled())
+            form->checkBox_2->click();
+        if (bool(bits & 2) != form->checkBox->isChecked() && form->checkBox->isEnabled())
+            form->checkBox->click();
+        MergeRequest request;
+        request.path = FuzzScratch::Instance().Subfolder(QStringLiteral("merged"))
+                       + QStringLiteral("/merged%1.txt").arg(++m_merges);
+        request.rows = dialog->RowSelection();
+        request.includeHidden = dialog->IncludeHidden();
+        request.transpose = dialog->Transpose();
+        QFile::remove(request.path);
+        fixture.prompts.saveAnswers.enqueue(request.path);
+        const DataFile *file = window().FocusedFile();
+        dialog->MergeButton()->click();
+        fixture.prompts.saveAnswers.clear();
+        dialog->hide();
+        if (file && QFile::exists(request.path))
+            CheckMergedFile(*file, request);
+        return true;
+    }
+
+    void RowColors()
+    {
+        ui().actionRow_Colors->trigger();
+        RowColorsDialog *dialog = window().RowColors();
+        if (!dialog->isVisible())
+            return;
+        Ui::RowColorsDialog *form = dialog->Form();
+        QComboBox *boxes[] = {form->comboBox, form->comboBox_2, form->comboBox_3, form->comboBox_4,
+                              form->comboBox_5};
+        QComboBox *box = boxes[m_bytes.Below(5)];
+        fixture.prompts.colorAnswers.enqueue(QColor::fromHsv(m_bytes.Below(360), 200, 230));
+        box->setCurrentIndex(m_bytes.Below(box->count()));
+        const int bits = m_bytes.Next();
+        (bits & 1 ? form->radioButton : form->radioButton_2)->click();
+        if (bool(bits & 2) != form->checkBox->isChecked())
+            form->checkBox->click();
+        fixture.prompts.colorAnswers.clear();
+        form->pushButton->click();
+        dialog->hide();
+    }
+
+    // Hidden columns: what commands hid while each document was focused.
+    QSet<int> ViewHiddenColumns()
+    {
+        QSet<int> hidden;
+        const int columns = ui().rawDataView->model()->columnCount();
+        for (int column = 0; column < columns; ++column) {
+            if (ui().rawDataView->isColumnHidden(column))
+                hidden.insert(column);
+        }
+        return hidden;
+    }
+    void ColumnsHiddenByCommand()
+    {
+        if (const DataFile *file = window().FocusedFile())
+            m_hiddenByCommand[file].unite(ViewHiddenColumns());
+    }
+    void ColumnsShown()
+    {
+        if (const DataFile *file = window().FocusedFile())
+            m_hiddenByCommand[file] = ViewHiddenColumns();
+    }
+
+    void CheckInvariants()
+    {
+        ForgetClosedDocuments();
+        DataFile *file = window().FocusedFile();
+        CheckHiddenColumns(file);
+        if (!file) {
+            CheckNoFileState();
+            return;
+        }
+        NoteNewDocument(file);
+        if (file->mainModel()->HiddenRowCount() == 0)
+            m_takenOut[file].clear();
+        CheckStatusLine(*file);
+        CheckSortOrder(*file->mainModel(), *file->mainProxy());
+        CheckSummaries(*file);
+    }
+
+    // Documents are known by address while they are open.
+    template <typename Map>
+    void ForgetClosed(Map &map)
+    {
+        const auto &open = window().Files();
+        for (auto it = map.begin(); it != map.end();) {
+            if (std::find(open.begin(), open.end(), it->first) == open.end())
+                it = map.erase(it);
+            else
+                ++it;
+        }
+    }
+    void ForgetClosedDocuments()
+    {
+        ForgetClosed(m_hiddenByCommand);
+        ForgetClosed(m_takenOut);
+        ForgetClosed(m_sources);
+    }
+
+    void CheckHiddenColumns(const DataFile *file)
+    {
+        const QSet<int> allowed = file ? m_hiddenByCommand[file] : QSet<int>();
+        FuzzCheck(allowed.contains(ViewHiddenColumns()),
+                  "the columns hidden in the view were hidden in the focused document");
+    }
+
+    void CheckNoFileState()
+    {
+        FuzzCheck(ui().stack_local_or_cloud_info->currentIndex() == 0,
+                  "without a focused file the status line shows the hint of an empty list");
+        QTableWidget *table = ui().generalTable;
+        for (int row = 0; row < table->rowCount(); ++row)
+            for (int column = 0; column < table->columnCount(); ++column)
+                if (const QTableWidgetItem *item = table->item(row, column))
+                    // The share of all responses starts without text.
+                    FuzzCheck(item->text() == QLatin1String("0") || (row == 0 && column == 1 && item->text().isEmpty()),
+                              "without a focused file the General Summary shows zeros");
+    }
+
+    static int CountIn(const QString &text, const QString &word)
+    {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("(\\d+) ") + word).match(text);
+        return match.hasMatch() ? match.captured(1).toInt() : 0;
+    }
+
+    void CheckStatusLine(const DataFile &file)
+    {
+        const MainModel &model = *file.mainModel();
+        const QString status = ui().label_file_and_rows_info->text();
+        FuzzCheck(status.endsWith(QStringLiteral(" containing %1 rows").arg(model.AllRowCount())),
+                  "the status line counts the focused document's rows");
+        // Ctrl-clicking away every selected file keeps the last document on
+        // screen.
+        const int selectedFiles = ShownFileList()->selectedItems().size();
+        FuzzCheck(selectedFiles == 0 || status.startsWith(QStringLiteral("%1 file").arg(selectedFiles)),
+                  "the status line counts the selected files");
+        const QString counts = ui().flaggedRows->text() + ui().hiddenRows->text();
+        const int flagged = std::count(model.ShownFlags().cbegin(), model.ShownFlags().cend(), char(1));
+        FuzzCheck(CountIn(counts, QStringLiteral("flagged")) == model.CountFlaggedRows(),
+                  "the status line shows the model's flagged count");
+        FuzzCheck(model.CountFlaggedRows() == flagged, "the flagged count is the number of shown flagged rows");
+        FuzzCheck(CountIn(counts, QStringLiteral("hidden")) == model.HiddenRowCount(),
+                  "the status line shows the model's hidden count");
+        FuzzCheck(model.HiddenRowCount() + model.rowCount() == model.AllRowCount(),
+                  "every row is either shown or hidden");
+    }
+
+    QListWidget *ShownFileList()
+    {
+        return ui().fileNamesList->isVisibleTo(&window()) ? ui().fileNamesList : ui().list_cloud_filenames;
+    }
+
+    // The view is in the order a fresh sort of the column its sort icon
+    // shows gives (rows of equal cells in file order), or in file order when
+    // no column is sorted.
+    static void CheckSortOrder(MainModel &model, const MainProxy &proxy)
+    {
+        const int state = model.SortState();
+        const int column = model.SortColumn();
+        FuzzCheck(proxy.rowCount() == model.rowCount(), "the table shows every shown row");
+        MainProxy fresh;
+        fresh.setSourceModel(&model);
+        if (state != 0 && column >= 0)
+            fresh.sort(column, state == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
+        for (int row = 0; row < proxy.rowCount(); ++row)
+            FuzzCheck(proxy.mapToSource(proxy.index(row, 0)).row() == fresh.mapToSource(fresh.index(row, 0)).row(),
+                      "the table is in the order its sort icon shows");
+    }
+
+    // The rows of `file` that the summaries count, as a result file: every
+    // row but those that Hide Selected Rows took out (hiding flagged or
+    // unflagged rows leaves the summaries as they are). `takenOut` holds rows
+    // of a document whose rows of `file` begin at `offset`.
+    static QByteArray CountedRows(const DataFile &file, const QSet<int> &takenOut, int offset)
+    {
+        QBuffer merged;
+        merged.open(QIODevice::WriteOnly);
+        FuzzCheck(file.WriteMergedData(&merged, AllRows, true, false), "every row is written");
+        QList<QByteArray> lines = merged.data().split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast(); // after the line feed that ends the last line
+        const int rows = file.mainModel()->AllRowCount();
+        FuzzCheck(lines.size() == MergedPreambleLines + rows, "the merged file has one line per row");
+        QByteArray counted;
+        for (int line = 0; line < lines.size(); ++line) {
+            const int row = line - MergedPreambleLines;
+            if (row < 0 || !takenOut.contains(row + offset))
+                counted += lines.at(line) + '\n';
+        }
+        return counted;
+    }
+
+    static std::unique_ptr<DataFile> FreshLoad(const QByteArray &content, int number)
+    {
+        const QString path = FuzzScratch::Instance().WriteInput(
+            QStringLiteral("counted%1.txt").arg(number), reinterpret_cast<const uint8_t *>(content.constData()),
+            size_t(content.size()));
+        return std::make_unique<DataFile>(path);
+    }
+
+    // The summaries equal those of a fresh load of the rows they count; for a
+    // combined view, of combining fresh loads of its sources' rows.
+    void CheckSummaries(const DataFile &file)
+    {
+        const QSet<int> &takenOut = m_takenOut[&file];
+        const std::vector<const DataFile *> &sources = m_sources[&file];
+        std::vector<std::unique_ptr<DataFile>> loads;
+        if (sources.empty()) {
+            loads.push_back(FreshLoad(CountedRows(file, takenOut, 0), 0));
+        } else {
+            int offset = 0;
+            for (const DataFile *source : sources) {
+                loads.push_back(FreshLoad(CountedRows(*source, takenOut, offset), int(loads.size())));
+                offset += source->mainModel()->AllRowCount();
+            }
+        }
+        DataFile combined;
+        if (loads.size() > 1) {
+            QVector<const DataFile *> parts;
+            for (const std::unique_ptr<DataFile> &load : loads)
+                parts.append(load.get());
+            combined.CombineFrom(parts);
+        }
+        const DataFile &fresh = loads.size() > 1 ? combined : *loads.front();
+        FuzzCheck(SameTotals(fresh.overallSummary(), file.overallSummary()),
+                  "the overall summary describes the rows it counts");
+        const SectionModel &now = *file.sectionModel();
+        const SectionModel &expected = *fresh.sectionModel();
+        FuzzCheck(SameLists(now.Blocks(), expected.Blocks()), "the block summaries describe the rows they count");
+        FuzzCheck(SameLists(now.Trials(), expected.Trials()), "the trial summaries describe the rows they count");
+        FuzzCheck(SameMaps(now.TrialVariables(), expected.TrialVariables()),
+                  "the trial-variable summaries describe the rows they count");
+        FuzzCheck(SameMaps(now.CodeValues(), expected.CodeValues()),
+                  "the code-value summaries describe the rows they count");
+        CheckGeneralSummary(fresh.overallSummary());
+    }
+
+    void CheckGeneralSummary(const SummaryRecord &overall)
+    {
+        QTableWidget *table = ui().generalTable;
+        const auto cell = [table](int row, int column) {
+            const QTableWidgetItem *item = table->item(row, column);
+            return item ? item->text() : QString();
+        };
+        const QString msec = QStringLiteral(" msec");
+        bool same = cell(0, 0) == QString::number(overall.TotalCount())
+                    && cell(0, 2) == overall.OverallMeanText() + msec;
+        for (int type = 0; type < 3; ++type)
+            same = same && cell(1 + type, 0) == overall.Text(type, 0) && cell(1 + type, 1) == overall.Text(type, 1)
+                   && cell(1 + type, 2) == overall.Text(type, 2) + msec;
+        FuzzCheck(same, "the General Summary describes the focused document's shown rows");
+    }
+
+    static bool SameTotals(const SummaryRecord &a, const SummaryRecord &b)
+    {
+        return a.rows == b.rows && std::equal(a.counts, a.counts + 4, b.counts)
+               && std::equal(a.rtSums, a.rtSums + 4, b.rtSums);
+    }
+
+    // Lists compare by name; a record without rows counts as absent.
+    static bool SameLists(const SummaryList &a, const SummaryList &b)
+    {
+        QHash<QString, const SummaryRecord *> byName;
+        int counted = 0;
+        for (const SummaryRecord &record : a) {
+            if (record.rows > 0) {
+                byName.insert(record.name, &record);
+                ++counted;
+            }
+        }
+        for (const SummaryRecord &record : b) {
+            if (record.rows == 0)
+                continue;
+            const SummaryRecord *other = byName.value(record.name);
+            if (!other || !SameTotals(*other, record))
+                return false;
+            --counted;
+        }
+        return counted == 0;
+    }
+
+    static bool SameMaps(const SummaryMap &a, const SummaryMap &b)
+    {
+        QSet<QString> titles;
+        for (auto it = a.cbegin(); it != a.cend(); ++it)
+            titles.insert(it.key());
+        for (auto it = b.cbegin(); it != b.cend(); ++it)
+            titles.insert(it.key());
+        for (const QString &title : titles) {
+            if (!SameLists(a.value(title), b.value(title)))
+                return false;
+        }
+        return true;
+    }
+
+    // The merged file reads back with the cells of the rows it was asked to
+    // hold, in file order.
+    static void CheckMergedFile(const DataFile &file, const MergeRequest &request)
+    {
+        if (request.transpose)
+            return;
+        const MainModel &model = *file.mainModel();
+        QVector<int> rows;
+        QSet<int> hidden;
+        for (int row : model.HiddenRowIndices())
+            hidden.insert(row);
+        for (int row = 0; row < model.AllRowCount(); ++row) {
+            const bool flagged = model.AllFlags().at(row);
+            if (hidden.contains(row) && !request.includeHidden)
+                continue;
+            if ((request.rows == FlaggedOnly && !flagged) || (request.rows == UnflaggedOnly && flagged))
+                continue;
+            rows.append(row);
+        }
+        const DataFile again(request.path);
+        const MainModel &reread = *again.mainModel();
+        if (rows.isEmpty())
+            return; // a file without rows may be read as no data file at all
+        FuzzCheck(reread.Headers() == model.Headers(), "the merged file has the document's column titles");
+        FuzzCheck(reread.AllRowCount() == rows.size(), "the merged file holds the chosen rows");
+        for (int column = 1; column < model.columnCount() && column < reread.columnCount(); ++column)
+            for (int i = 0; i < rows.size(); ++i)
+                FuzzCheck(reread.AllColumns().at(column).cells.at(i) == model.AllColumns().at(column).cells.at(rows[i]),
+                          "the merged file holds the cells of the chosen rows");
+    }
+
+    Bytes &m_bytes;
+    WindowFixture fixture;
+    std::map<const DataFile *, QSet<int>> m_hiddenByCommand;
+    std::map<const DataFile *, QSet<int>> m_takenOut; // rows out of the summaries
+    std::map<const DataFile *, std::vector<const DataFile *>> m_sources; // of a combined view
+    int m_merges = 0;
+};
+
+} // namespace
+
+int FuzzWindow(const uint8_t *data, size_t size)
+{
+    Bytes bytes(data, size);
+    WindowRun run(bytes);
+    run.Run();
+    return 0;
+}
