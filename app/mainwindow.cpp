@@ -67,6 +67,8 @@ MainWindow::MainWindow()
     connect(rawHeader, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(ShowContextMenu()));
     connect(mergeDialog->MergeButton(), SIGNAL(clicked()), this, SLOT(OutputMergedData()));
     connect(ui->actionTrim_Reaction_Times, SIGNAL(triggered()), this, SLOT(OpenTrimDialog()));
+    connect(ui->actionSave_Cleaning_Steps, SIGNAL(triggered()), this, SLOT(SaveCleaningSteps()));
+    connect(ui->actionApply_Cleaning_Steps, SIGNAL(triggered()), this, SLOT(ApplyCleaningSteps()));
     connect(rawHeader, SIGNAL(sectionClicked(int)), this, SLOT(CheckToSort(int)));
     connect(ui->sectionDataView->horizontalHeader(), SIGNAL(sectionClicked(int)), this,
             SLOT(CheckToSort(int)));

@@ -95,6 +95,8 @@ public Q_SLOTS:
     void BackToCloudLogin();
     // Beyond the specified commands, in the Analysis menu.
     void OpenTrimDialog();
+    void SaveCleaningSteps();
+    void ApplyCleaningSteps();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -157,7 +159,6 @@ private:
     // Sorting and selection helpers.
     void SortTable(bool rawTable, int clicked_column);
     void SelectRowsByFlag(bool flagged);
-    void HideRowsByFlag(bool flagged);
     // Distinct rows with a selected cell, in the order of the selection: as
     // the view shows them, and as shown rows of the model.
     QVector<int> SelectedViewRows() const;

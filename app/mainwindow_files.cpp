@@ -320,13 +320,26 @@ void MainWindow::ConnectFocusedFile()
             SLOT(FlagRow(const QModelIndex &)));
     connect(flagSpecialDialog, SIGNAL(SelectedSpecial(int, int)), m,
             SLOT(SetFlaggingOptions(int, int)));
-    connect(flagSpecialDialog, SIGNAL(SelectedSD(bool, bool, bool, bool, int)), m,
-            SLOT(SetFlagsSD(bool, bool, bool, bool, int)));
-    connect(flagSpecialDialog, SIGNAL(SelectedEC(bool, bool, bool, bool)), m,
-            SLOT(SetFlagsEC(bool, bool, bool, bool)));
-    connect(flagSpecialDialog, SIGNAL(SelectedTL(bool, int, bool, int)), m,
-            SLOT(SetFlagsTL(bool, int, bool, int)));
-    connect(flagSpecialDialog, SIGNAL(SelectedTR(int, int)), m, SLOT(SetFlagsTR(int, int)));
+    // Each run goes to the document, which records the runs the dialog
+    // applies; the model is the context, so the disconnection below ends them.
+    connect(flagSpecialDialog, &FlagSpecialDialog::SelectedSD, m,
+            [file](bool leftestDiv, bool leftDiv, bool rightDiv, bool rightestDiv, int SDs) {
+                file->RunFlagRule(FlagRule::Make(FlagRule::Deviation, leftestDiv, leftDiv,
+                                                 rightDiv, rightestDiv, SDs));
+            });
+    connect(flagSpecialDialog, &FlagSpecialDialog::SelectedEC, m,
+            [file](bool correct, bool incorrect, bool selfCorrect, bool noResponse) {
+                file->RunFlagRule(FlagRule::Make(FlagRule::ResponseType, correct, incorrect,
+                                                 selfCorrect, noResponse));
+            });
+    connect(flagSpecialDialog, &FlagSpecialDialog::SelectedTL, m,
+            [file](bool lessOrEqual, int time1, bool greaterOrEqual, int time2) {
+                file->RunFlagRule(FlagRule::Make(FlagRule::Limits, lessOrEqual, greaterOrEqual,
+                                                 false, false, time1, time2));
+            });
+    connect(flagSpecialDialog, &FlagSpecialDialog::SelectedTR, m, [file](int time1, int time2) {
+        file->RunFlagRule(FlagRule::Make(FlagRule::Range, false, false, false, false, time1, time2));
+    });
     connect(m, SIGNAL(MatchesCounted(int)), flagSpecialDialog, SLOT(UpdateMatches(int)));
     connect(rowColorsDialog, SIGNAL(ColorSet(int, QColor)), m, SLOT(ChangeRowColor(int, QColor)));
     connect(rowColorsDialog, SIGNAL(ColorFlaggedOptionSet(bool, bool)), m,

@@ -103,8 +103,9 @@ void MainWindow::FlagRow(const QModelIndex &index)
     WaitCursor wait;
     DataFile *file = FocusedFile();
     MainProxy *proxy = file->mainProxy();
-    for (int row : viewRows)
-        file->mainModel()->ChangeFlag(proxy->mapToSource(proxy->index(row, 0)));
+    for (int &row : viewRows)
+        row = proxy->mapToSource(proxy->index(row, 0)).row();
+    file->Apply(CleaningStep::OnRows(CleaningStep::ToggleFlags, file->IdentitiesOfShownRows(viewRows)));
     ui->rawDataView->scrollTo(first);
     UpdateBottomInfo();
 }
@@ -147,33 +148,25 @@ void MainWindow::HideSelectedRows()
     const QVector<int> rows = SelectedShownRows();
     if (rows.isEmpty())
         return;
-    FocusedFile()->TakeOutRows(rows);
+    DataFile *file = FocusedFile();
+    file->Apply(CleaningStep::OnRows(CleaningStep::HideRows, file->IdentitiesOfShownRows(rows)));
     UpdateGeneralSummary();
 }
 
 void MainWindow::HideFlaggedRows()
 {
-    HideRowsByFlag(true);
+    if (!fileSignalsConnected)
+        return;
+    WaitCursor wait;
+    FocusedFile()->Apply(CleaningStep::Simple(CleaningStep::HideFlagged));
 }
 
 void MainWindow::HideUnflaggedRows()
 {
-    HideRowsByFlag(false);
-}
-
-void MainWindow::HideRowsByFlag(bool flagged)
-{
     if (!fileSignalsConnected)
         return;
     WaitCursor wait;
-    MainModel *model = FocusedFile()->mainModel();
-    const QVector<char> &flags = model->ShownFlags();
-    QVector<int> rows;
-    for (int row = 0; row < flags.size(); ++row) {
-        if (bool(flags[row]) == flagged)
-            rows.append(row);
-    }
-    model->HideRows(rows);
+    FocusedFile()->Apply(CleaningStep::Simple(CleaningStep::HideUnflagged));
 }
 
 void MainWindow::ShowAllRows()
@@ -184,6 +177,6 @@ void MainWindow::ShowAllRows()
     if (file->mainModel()->HiddenRowCount() == 0)
         return;
     WaitCursor wait;
-    file->PutBackAllRows();
+    file->Apply(CleaningStep::Simple(CleaningStep::ShowAll));
     UpdateGeneralSummary();
 }

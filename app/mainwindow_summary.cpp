@@ -4,6 +4,7 @@
 
 #include "datafile/datafile.h"
 #include "summary/sectionmodel.h"
+#include "summary/summarytexts.h"
 #include "ui_mainwindow.h"
 
 #include <QHeaderView>
@@ -40,13 +41,12 @@ void MainWindow::UpdateGeneralSummary()
         if (QTableWidgetItem *item = ui->generalTable->item(row, column))
             item->setText(text);
     };
-    const QString msec = QStringLiteral(" msec");
-    set(0, 0, QString::number(overall.TotalCount()));
-    set(0, 2, overall.OverallMeanText() + msec);
-    for (int type = 0; type < 3; ++type) {
-        set(1 + type, 0, overall.Text(type, 0));
-        set(1 + type, 1, overall.Text(type, 1));
-        set(1 + type, 2, overall.Text(type, 2) + msec);
+    const QVector<QStringList> texts = GeneralSummaryTexts(overall);
+    for (int row = 0; row < texts.size(); ++row) {
+        for (int column = 0; column < texts[row].size(); ++column) {
+            if (row > 0 || column != 1)
+                set(row, column, texts[row][column]);
+        }
     }
     // The columns keep their fixed width unless a figure would be cut off.
     QTableWidget *table = ui->generalTable;

@@ -636,5 +636,16 @@ int main(int argc, char *argv[])
                                .arg(mainJob, 0, 'f', 2)
                                .arg(floorJob, 0, 'f', 2)
                                .arg(floorJob > 0 ? mainJob / floorJob : 0, 0, 'f', 2);
+    // The command line's merge after one rule and a hide, start to exit.
+    const double batchJob = TimeProcess(
+        QStringLiteral(TABULO_BATCH_PROGRAM),
+        {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("-o"), merged,
+         QStringLiteral("--flag-sd"), QStringLiteral("ll,rr:2"), QStringLiteral("--hide-flagged"),
+         fullStudy});
+    const double floor = full.rows.isEmpty() ? 0 : full.rows.first().seconds;
+    QTextStream(stdout) << QStringLiteral("tabulo-batch merge with one rule and a hide, as a "
+                                          "process: %1 s (%2 x the floor)\n")
+                               .arg(batchJob, 0, 'f', 2)
+                               .arg(floor > 0 ? batchJob / floor : 0, 0, 'f', 2);
     return full.rows.isEmpty() ? 1 : 0;
 }

@@ -159,23 +159,36 @@ void DataFile::Adopt(LoadedFile &loaded)
     m_summaryLayouts = {loaded.layout};
     m_summaryLayouts.first().path = m_path;
     m_mainModel.SetData(loaded.titles, columns);
+    m_sourceRows = {SourceRows{SourceName(), 0, m_mainModel.AllRowCount()}};
 }
 
 bool DataFile::CombineFrom(const QVector<const DataFile *> &sources)
 {
     if (sources.isEmpty())
         return true;
-    CopyFrom(*sources.first());
-    const QString firstName = sources.first()->experimentName();
-    bool sameName = true;
-    for (int i = 1; i < sources.size(); ++i) {
-        sameName = sameName && sources[i]->experimentName() == firstName;
-        AppendFrom(*sources[i]);
+    for (const DataFile *source : sources)
+        CombineNext(*source);
+    return CombineDone();
+}
+
+void DataFile::CombineNext(const DataFile &source)
+{
+    if (m_combinedFiles++ == 0) {
+        CopyFrom(source);
+        m_firstName = source.experimentName();
+        m_sameName = true;
+        return;
     }
-    if (sameName)
-        m_experimentName = firstName;
+    m_sameName = m_sameName && source.experimentName() == m_firstName;
+    AppendFrom(source);
+}
+
+bool DataFile::CombineDone()
+{
+    if (m_sameName)
+        m_experimentName = m_firstName;
     FinishCombining();
-    return sameName;
+    return m_sameName;
 }
 
 void DataFile::CopyFrom(const DataFile &other)
@@ -187,6 +200,9 @@ void DataFile::CopyFrom(const DataFile &other)
     m_sectionModel.CopySections(other.m_sectionModel);
     m_sectionModel.CarryRemovedTotals(other.m_sectionModel);
     m_summaryLayouts = other.m_summaryLayouts;
+    m_sourceRows.clear();
+    m_sourceSteps.clear();
+    TakeOverSteps(other, 0);
 }
 
 void DataFile::AppendFrom(const DataFile &other)
@@ -199,6 +215,7 @@ void DataFile::AppendFrom(const DataFile &other)
     m_date += other.m_date;
 
     const int firstRow = m_mainModel.AllRowCount();
+    TakeOverSteps(other, firstRow);
     const QVector<int> mapping = m_mainModel.Append(other.m_mainModel);
     m_overallSummary.AddRecord(other.m_overallSummary);
     m_overallSummary.Finish();

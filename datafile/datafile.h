@@ -1,6 +1,8 @@
 #ifndef DATAFILE_H
 #define DATAFILE_H
 
+#include "datafile/cleaningstep.h"
+#include "datafile/stepsfile.h"
 #include "datafile/summarylayout.h"
 #include "rawtable/mainmodel.h"
 #include "rawtable/mainproxy.h"
@@ -44,6 +46,10 @@ public:
     // others and finishes. The name is the first source's when all names are
     // equal (the result then is true), else all names joined by " & ".
     bool CombineFrom(const QVector<const DataFile *> &sources);
+    // The same one source at a time, for a reader that lets each file go
+    // once it is combined: CombineNext for each, then CombineDone.
+    void CombineNext(const DataFile &source);
+    bool CombineDone();
     void CopyFrom(const DataFile &other);
     void AppendFrom(const DataFile &other);
     // Completes a combined document after the last AppendFrom.
@@ -58,6 +64,27 @@ public:
     void TakeOutRows(const QVector<int> &shownRows);
     // Show All Rows: shows every hidden row and gives back what was taken out.
     void PutBackAllRows();
+
+    // Runs one cleaning step on this document and records it: every command
+    // that changes flags or hidden rows, from the window or the command line,
+    // comes through here. Rows a step names that are not shown are left alone,
+    // as the window cannot reach them either.
+    void Apply(const CleaningStep &step);
+    // A run of the Flag Special dialog: counted by the model, or, when the
+    // dialog applies it, a step.
+    void RunFlagRule(const FlagRule &rule);
+    const QVector<CleaningStep> &steps() const { return m_steps; }
+    // The record of this document as a steps file: the steps the combined
+    // files had as their own documents, then its own.
+    StepsFile CleaningSteps() const;
+
+    // The name that row identities use for this file (its file name); empty
+    // for a combined document.
+    QString SourceName() const;
+    // The files whose rows this document holds, with their row counts.
+    QVector<StepsFile::RowsOfFile> FilesHeld() const;
+    RowIdentity IdentityOfRow(int allRow) const;
+    QVector<RowIdentity> IdentitiesOfShownRows(const QVector<int> &shownRows) const;
 
     // Writes the merged file; false when the stream reports a failure.
     bool WriteMergedData(QIODevice *device, MergeRows rowSelection, bool includeHidden,
@@ -84,7 +111,21 @@ public:
     void setHiddenColumns(const QVector<int> &columns) { m_hiddenColumns = columns; }
 
 private:
+    // The rows of the row store that came from one file.
+    struct SourceRows
+    {
+        QString file;
+        int firstRow = 0;
+        int rowCount = 0;
+    };
+
     void Adopt(LoadedFile &loaded);
+    // Takes over the row identities and the steps of `other`, whose rows
+    // start at `firstRow` here.
+    void TakeOverSteps(const DataFile &other, int firstRow);
+    void HideRowsByFlag(bool flagged);
+    // The shown rows of the given identities that are shown, in their order.
+    QVector<int> ShownRowsOf(const QVector<RowRun> &rows) const;
 
     bool m_oldLayout = false;
     QString m_path;
@@ -98,6 +139,12 @@ private:
     SectionModel m_sectionModel;
     ProxyModel m_sectionProxy;
     QVector<SummaryLayout> m_summaryLayouts;
+    int m_combinedFiles = 0;
+    QString m_firstName;
+    bool m_sameName = true;
+    QVector<SourceRows> m_sourceRows;
+    QVector<CleaningStep> m_steps;
+    QVector<StepsFile::Source> m_sourceSteps;
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include "datafile/prompts.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <memory>
@@ -45,6 +46,7 @@ public:
     {
         file.close();
         reader.reset();
+        number = 0;
         if (OpenRegularFile(file))
             reader.reset(new LineReader(&file, DataFormat::LineLimit));
     }
@@ -52,6 +54,7 @@ public:
     bool Next(QString &line)
     {
         line = reader ? reader->NextString() : QString();
+        ++number;
         return !line.isNull();
     }
     QString NextOrEmpty()
@@ -61,31 +64,62 @@ public:
         return line;
     }
     bool TooLong() const { return reader && reader->TooLong(); }
+    bool Opened() const { return bool(reader); }
+    QString ErrorString() const { return file.errorString(); }
+    // The number of the line read last, counted from 1.
+    int Number() const { return number; }
 
 private:
+    int number = 0;
     QFile file;
     std::unique_ptr<LineReader> reader;
 };
 
-bool FixedLinesPass(const QString &l2, const QString &l3, const QString &l4)
+// Each check sets the reason of a failure for the command line's report.
+bool Fail(QString *reason, const QString &text)
+{
+    if (reason)
+        *reason = text;
+    return false;
+}
+
+bool FixedLinesPass(const QString &l2, const QString &l3, const QString &l4, QString *reason)
 {
     if (l2.isEmpty())
-        return false;
+        return Fail(reason, QStringLiteral("line 2: expected the experiment name, found an empty line"));
     const bool timeOfDay = l3.contains(QLatin1Char(':')) && !l3.contains(QLatin1Char('/'))
                            && !l3.contains(QLatin1Char('.')) && !l3.contains(QLatin1Char('-'));
     if (timeOfDay)
-        return false;
-    return l4.isEmpty() || std::any_of(l4.cbegin(), l4.cend(), IsEcmaSpace);
+        return Fail(reason, QStringLiteral("line 3: expected a date, found a time of day"));
+    if (l4.isEmpty() || std::any_of(l4.cbegin(), l4.cend(), IsEcmaSpace))
+        return true;
+    return Fail(reason, QStringLiteral("line 4: expected an empty line or one with a blank, "
+                                       "found a single word"));
 }
 
-bool TitlesPass(const QString &t1, const QString &t2)
+bool TitlesPass(const QString &t1, const QString &t2, int firstLine, QString *reason)
 {
     static const QStringList upper = {QStringLiteral("Participant"), QStringLiteral("Pressed Or"),
                                       QStringLiteral("Error"), QStringLiteral("Reaction")};
     static const QStringList lower = {QStringLiteral("Response"), QStringLiteral("Key"),
                                       QStringLiteral("Released"), QStringLiteral("Code"),
                                       QStringLiteral("Time")};
-    return ContainsAny(t1, upper) && ContainsAny(t2, lower);
+    const QString expected = QStringLiteral("line %1: expected the %2 column-title line, naming "
+                                            "one of %3");
+    if (!ContainsAny(t1, upper))
+        return Fail(reason, expected.arg(firstLine).arg(QStringLiteral("first"),
+                                                        upper.join(QStringLiteral(", "))));
+    if (!ContainsAny(t2, lower))
+        return Fail(reason, expected.arg(firstLine + 1).arg(QStringLiteral("second"),
+                                                            lower.join(QStringLiteral(", "))));
+    return true;
+}
+
+QString TooLongReason(const ValidationLines &lines)
+{
+    return QStringLiteral("line %1: longer than the %2 characters a line may have")
+        .arg(lines.Number())
+        .arg(DataFormat::LineLimit);
 }
 
 enum class HeaderScan {
@@ -110,24 +144,46 @@ HeaderScan ScanHeader(ValidationLines &lines)
 
 } // namespace
 
-bool IsDataFile(const QString &path)
+bool IsDataFile(const QString &path, QString *reason)
 {
     ValidationLines lines(path);
+    if (!lines.Opened()) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return Fail(reason, QStringLiteral("no such file"));
+        if (!info.isFile())
+            return Fail(reason, QStringLiteral("not a regular file"));
+        return Fail(reason, QStringLiteral("cannot be opened: %1").arg(lines.ErrorString()));
+    }
     const HeaderScan scan = ScanHeader(lines);
-    if (scan == HeaderScan::Failed)
-        return false;
+    if (scan == HeaderScan::Failed) {
+        return Fail(reason, lines.TooLong() ? TooLongReason(lines)
+                                            : QStringLiteral("the file ends before its column titles"));
+    }
     if (scan == HeaderScan::NotKeyed) {
         lines.Restart();
         lines.NextOrEmpty();
         const QString l2 = lines.NextOrEmpty();
         const QString l3 = lines.NextOrEmpty();
         const QString l4 = lines.NextOrEmpty();
-        if (lines.TooLong() || !FixedLinesPass(l2, l3, l4))
+        if (lines.TooLong())
+            return Fail(reason, TooLongReason(lines));
+        if (!FixedLinesPass(l2, l3, l4, reason))
             return false;
     }
+    const int firstTitleLine = lines.Number() + 1;
     const QString t1 = lines.NextOrEmpty();
     const QString t2 = lines.NextOrEmpty();
-    return !lines.TooLong() && TitlesPass(t1, t2);
+    if (lines.TooLong())
+        return Fail(reason, TooLongReason(lines));
+    return TitlesPass(t1, t2, firstTitleLine, reason);
+}
+
+QString RefusalMessage(int fileCount)
+{
+    return fileCount == 1
+               ? QStringLiteral("This file cannot be read. Please select a Quorvex data file.")
+               : QStringLiteral("One of these files cannot be read. Please select Quorvex data files.");
 }
 
 bool ValidateDataFiles(const QStringList &file_paths)
@@ -143,9 +199,5 @@ bool ValidateDataFiles(const QStringList &file_paths)
 
 void RefuseDataFiles(const QStringList &file_paths)
 {
-    UserPrompts().Information(
-        nullptr, QStringLiteral("Tabulo"),
-        file_paths.size() == 1
-            ? QStringLiteral("This file cannot be read. Please select a Quorvex data file.")
-            : QStringLiteral("One of these files cannot be read. Please select Quorvex data files."));
+    UserPrompts().Information(nullptr, QStringLiteral("Tabulo"), RefusalMessage(file_paths.size()));
 }

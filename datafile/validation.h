@@ -4,8 +4,12 @@
 #include <QString>
 #include <QStringList>
 
-// True when the header and title lines make this a Quorvex data file.
-bool IsDataFile(const QString &path);
+// True when the header and title lines make this a Quorvex data file;
+// otherwise `reason` (when given) says which line fails and what it lacks.
+bool IsDataFile(const QString &path, QString *reason = nullptr);
+
+// The refusal of a choice of `fileCount` files when one is no data file.
+QString RefusalMessage(int fileCount);
 
 // Checks every chosen file before any is opened; on the first failure shows
 // the refusal (singular or plural) and returns false.

@@ -490,32 +490,53 @@ int MainModel::CountFlaggedRows() const
     return flaggedShownRows;
 }
 
-double MainModel::ComputeRtMean()
+QVector<double> MainModel::ShownReactionTimes() const
+{
+    QVector<double> times;
+    if (reactionTimeColumn < 0)
+        return times;
+    // Converted once per text: a study repeats few reaction times many times.
+    const CellColumn &cells = shownColumns[reactionTimeColumn].cells;
+    const CellPool &pool = CellPool::Shared();
+    TextMemo<double> value(cells.size() > 0 ? pool.Count() : 0, pool.Count());
+    times.reserve(cells.size());
+    for (int row = 0; row < cells.size(); ++row) {
+        const CellPool::Id id = cells.id(row);
+        times.append(value.Get(id, [&]() { return ReactionTimeValue(pool.Text(id)); }));
+    }
+    return times;
+}
+
+double MainModel::MeanOf(const QVector<double> &times)
 {
     rtMean = 0;
-    const int rows = rowCount();
-    if (reactionTimeColumn < 0 || rows == 0)
+    if (times.isEmpty())
         return rtMean;
     double sum = 0;
-    for (const QString &cell : shownColumns[reactionTimeColumn].cells)
-        sum += ReactionTimeValue(cell);
-    rtMean = sum / rows;
+    for (double time : times)
+        sum += time;
+    rtMean = sum / times.size();
     return rtMean;
+}
+
+double MainModel::ComputeRtMean()
+{
+    return MeanOf(ShownReactionTimes());
 }
 
 double MainModel::ComputeRtSD()
 {
-    const double mean = ComputeRtMean();
+    const QVector<double> times = ShownReactionTimes();
+    const double mean = MeanOf(times);
     rtSD = 0;
-    const int rows = rowCount();
-    if (reactionTimeColumn < 0 || rows == 0)
+    if (times.isEmpty())
         return rtSD;
     double sum = 0;
-    for (const QString &cell : shownColumns[reactionTimeColumn].cells) {
-        const double difference = ReactionTimeValue(cell) - mean;
+    for (double time : times) {
+        const double difference = time - mean;
         sum += difference * difference;
     }
-    rtSD = std::pow(sum / rows, 0.5);
+    rtSD = std::pow(sum / times.size(), 0.5);
     return rtSD;
 }
 
@@ -598,6 +619,25 @@ void MainModel::SetFlagsTR(int time1, int time2)
         const int t = cell.toInt(nullptr, 10);
         return time1 < time2 && time1 <= t && t <= time2;
     });
+}
+
+void MainModel::RunFlagRule(const FlagRule &rule)
+{
+    const bool *c = rule.choices;
+    switch (rule.kind) {
+    case FlagRule::Deviation:
+        SetFlagsSD(c[0], c[1], c[2], c[3], rule.first);
+        break;
+    case FlagRule::ResponseType:
+        SetFlagsEC(c[0], c[1], c[2], c[3]);
+        break;
+    case FlagRule::Limits:
+        SetFlagsTL(c[0], rule.first, c[1], rule.second);
+        break;
+    case FlagRule::Range:
+        SetFlagsTR(rule.first, rule.second);
+        break;
+    }
 }
 
 void MainModel::SetRowColors(const QVector<QColor> &colors)

@@ -3,6 +3,7 @@
 
 #include "rawtable/basemodel.h"
 #include "rawtable/datacolumn.h"
+#include "rawtable/flagrule.h"
 #include "rawtable/mergerows.h"
 
 #include <QColor>
@@ -65,6 +66,9 @@ public:
 
     double ComputeRtMean();
     double ComputeRtSD();
+    // Runs the rule through its slot, counting or applying as the last
+    // SetFlaggingOptions chose.
+    void RunFlagRule(const FlagRule &rule);
 
     void SetRowColors(const QVector<QColor> &colors);
     void SetColorEntireRow(bool value);
@@ -129,6 +133,10 @@ private:
         return shownColumns.isEmpty() ? 0 : shownColumns.constFirst().cells.size() - pending.removed;
     }
     void LocateSpecialColumns();
+    // The reaction times of the shown rows, decimal conversion, in shown order.
+    QVector<double> ShownReactionTimes() const;
+    // Stores and returns the mean of `times` (0 for none).
+    double MeanOf(const QVector<double> &times);
     int StoreRow(int row) const;
     void AnnounceRemovalRuns(const QVector<int> &rows);
     void AnnounceRemovalAsReset(const QVector<int> &rows);

@@ -49,7 +49,7 @@ fuzz() {
   # The toolkit's JSON leak (tools/lsan.supp) is recognised only with full
   # stacks, which cost too much speed for the other targets.
   local options=$asan
-  [ "$target" = cloudanswer ] && options=$asan:fast_unwind_on_malloc=0
+  case $target in cloudanswer|steps) options=$asan:fast_unwind_on_malloc=0 ;; esac
   ASAN_OPTIONS=$options "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" "${flags[@]}" \
     "$work" "tests/fuzz/corpus/$target" >"$build/fuzz-$target.log" 2>&1

@@ -18,6 +18,7 @@ int FuzzDataFile(const uint8_t *data, size_t size);
 int FuzzUnzip(const uint8_t *data, size_t size);
 int FuzzCloudAnswer(const uint8_t *data, size_t size);
 int FuzzWindow(const uint8_t *data, size_t size);
+int FuzzSteps(const uint8_t *data, size_t size);
 
 // A property every input must keep; a broken one is a finding.
 inline void FuzzCheck(bool holds, const char *what)

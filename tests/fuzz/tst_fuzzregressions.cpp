@@ -20,6 +20,7 @@ const Target Targets[] = {
     {"unzip", FuzzUnzip},
     {"cloudanswer", FuzzCloudAnswer},
     {"window", FuzzWindow},
+    {"steps", FuzzSteps},
 };
 
 } // namespace

@@ -1,0 +1,70 @@
+// The cleaning steps of the focused document, saved to and applied from a
+// steps file (the Analysis menu).
+
+#include "app/mainwindow.h"
+
+#include "datafile/datafile.h"
+#include "datafile/prompts.h"
+#include "datafile/stepsfile.h"
+#include "ui_mainwindow.h"
+
+#include <QListWidget>
+
+namespace {
+
+const QString StepsFilter = QStringLiteral("Cleaning steps (*.json)");
+
+} // namespace
+
+void MainWindow::SaveCleaningSteps()
+{
+    const DataFile *file = FocusedFile();
+    if (!file)
+        return;
+    const QString name =
+        UserPrompts().SaveFileName(this, tr("Save Cleaning Steps"), lastDir, StepsFilter);
+    if (name.isEmpty())
+        return;
+    QString error;
+    if (!file->CleaningSteps().Write(name, OpenPaths(), &error))
+        UserPrompts().Information(this, tr("Tabulo"),
+                                  tr("The cleaning steps could not be written to %1: %2")
+                                      .arg(name, error));
+}
+
+void MainWindow::ApplyCleaningSteps()
+{
+    if (!FocusedFile())
+        return;
+    const QStringList names =
+        UserPrompts().OpenFileNames(this, tr("Apply Cleaning Steps"), lastDir, StepsFilter);
+    if (names.isEmpty())
+        return;
+
+    // The files of the focused document, each as its own document.
+    QVector<DataFile *> sources;
+    if (combinedFileOpen) {
+        QListWidget *list = ShownFileList();
+        for (QListWidgetItem *item : list->selectedItems())
+            sources.append(files[list->row(item)]);
+    } else {
+        sources.append(FocusedFile());
+    }
+    StepsFile steps;
+    QString error;
+    if (!steps.Read(names.first(), &error)
+        || !steps.Fits(QVector<const DataFile *>(sources.cbegin(), sources.cend()), &error)) {
+        UserPrompts().Information(this, tr("Tabulo"),
+                                  tr("The cleaning steps of %1 cannot be applied: %2")
+                                      .arg(names.first(), error));
+        return;
+    }
+    steps.ApplyToSources(sources);
+    // A combined document is made again from its files, as a new selection
+    // would make it, and then takes its own steps.
+    if (combinedFileOpen)
+        ChangeFileFocus();
+    steps.ApplyTo(FocusedFile());
+    UpdateBottomInfo();
+    UpdateGeneralSummary();
+}

@@ -1,0 +1,220 @@
+#include "batchoptions.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QTextStream>
+
+#include <unistd.h>
+
+namespace {
+
+const QStringList BandNames = {QStringLiteral("ll"), QStringLiteral("l"), QStringLiteral("r"),
+                               QStringLiteral("rr")};
+// In the order of the response-type rule's choices.
+const QStringList CodeNames = {QStringLiteral("C"), QStringLiteral("E"), QStringLiteral("SC"),
+                               QStringLiteral("NR")};
+
+BatchError Usage(const QString &message)
+{
+    return BatchError{ExitUsage, message};
+}
+
+bool ReadNumber(const QString &text, int *number)
+{
+    bool ok = false;
+    *number = text.toInt(&ok, 10);
+    return ok;
+}
+
+// A comma-separated list of names, each setting its choice.
+bool ReadChoices(const QString &text, const QStringList &names, bool *choices)
+{
+    for (const QString &name : text.split(QLatin1Char(','))) {
+        const int index = names.indexOf(name);
+        if (index < 0)
+            return false;
+        choices[index] = true;
+    }
+    return true;
+}
+
+// The value of one rule option as the dialog's criteria, or false.
+bool ReadRule(const QString &kind, const QString &value, FlagRule *rule)
+{
+    const int colon = value.indexOf(QLatin1Char(':'));
+    const QString before = value.left(colon);
+    const QString after = colon < 0 ? QString() : value.mid(colon + 1);
+    if (kind == QLatin1String("sd")) {
+        rule->kind = FlagRule::Deviation;
+        return colon > 0 && ReadChoices(before, BandNames, rule->choices)
+               && ReadNumber(after, &rule->first);
+    }
+    if (kind == QLatin1String("code")) {
+        rule->kind = FlagRule::ResponseType;
+        return ReadChoices(value, CodeNames, rule->choices);
+    }
+    if (kind == QLatin1String("range")) {
+        rule->kind = FlagRule::Range;
+        return colon > 0 && ReadNumber(before, &rule->first) && ReadNumber(after, &rule->second);
+    }
+    rule->kind = FlagRule::Limits;
+    for (const QString &limit : value.split(QLatin1Char(','))) {
+        int number = 0;
+        if (!ReadNumber(limit.mid(3), &number))
+            return false;
+        if (limit.startsWith(QLatin1String("le:"))) {
+            rule->choices[0] = true;
+            rule->first = number;
+        } else if (limit.startsWith(QLatin1String("ge:"))) {
+            rule->choices[1] = true;
+            rule->second = number;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+const QStringList RuleKinds = {QStringLiteral("sd"), QStringLiteral("code"),
+                               QStringLiteral("limits"), QStringLiteral("range")};
+const QStringList RuleForms = {QStringLiteral("BANDS:S"), QStringLiteral("CODES"),
+                               QStringLiteral("le:N|ge:N"), QStringLiteral("A:B")};
+
+} // namespace
+
+void AddCommonOptions(QCommandLineParser &parser)
+{
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption({{QStringLiteral("q"), QStringLiteral("quiet")},
+                      QStringLiteral("Show no progress on standard error.")});
+}
+
+void AddStepOptions(QCommandLineParser &parser)
+{
+    const QStringList helps = {
+        QStringLiteral("the reaction times in the deviation bands BANDS (ll, l, r, rr: below the "
+                       "mean less S deviations, from there to the mean, from the mean to the mean "
+                       "plus S deviations, above that)"),
+        QStringLiteral("the rows whose error code is one of CODES (C, E, NR, SC)"),
+        QStringLiteral("the reaction times at most N (le:N) and/or at least N (ge:N)"),
+        QStringLiteral("the reaction times from A to B")};
+    for (int i = 0; i < RuleKinds.size(); ++i) {
+        for (const QString &action : {QStringLiteral("flag"), QStringLiteral("unflag")}) {
+            parser.addOption({action + QLatin1Char('-') + RuleKinds[i],
+                              QStringLiteral("Step: %1 %2.").arg(action == QLatin1String("flag")
+                                                                     ? QStringLiteral("Flag")
+                                                                     : QStringLiteral("Unflag"),
+                                                                 helps[i]),
+                              RuleForms[i]});
+        }
+    }
+    parser.addOption({QStringLiteral("hide-flagged"), QStringLiteral("Step: hide the flagged rows.")});
+    parser.addOption({QStringLiteral("hide-unflagged"),
+                      QStringLiteral("Step: hide the unflagged rows.")});
+    parser.addOption({QStringLiteral("show-all"), QStringLiteral("Step: show all rows again.")});
+    parser.addOption({QStringLiteral("steps"),
+                      QStringLiteral("Steps: replay a cleaning-steps file saved by the window."),
+                      QStringLiteral("FILE")});
+}
+
+QStringList ExpandFiles(const QStringList &arguments, BatchError *error)
+{
+    QStringList paths;
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("-")) {
+            QTextStream input(stdin);
+            QString line;
+            while (input.readLineInto(&line))
+                if (!line.isEmpty())
+                    paths.append(line);
+            continue;
+        }
+        const QFileInfo info(argument);
+        if (!info.isDir()) {
+            paths.append(argument);
+            continue;
+        }
+        const QDir folder(argument);
+        const QStringList names = folder.entryList({QStringLiteral("*.txt")}, QDir::Files,
+                                                   QDir::Name);
+        for (const QString &name : names)
+            paths.append(folder.filePath(name));
+    }
+    if (paths.isEmpty())
+        *error = Usage(QStringLiteral("no data files given"));
+    return paths;
+}
+
+StepsFile StepsOfCommandLine(const QCommandLineParser &parser, BatchError *error)
+{
+    StepsFile steps;
+    // The values of an option given several times, taken in turn.
+    QHash<QString, int> taken;
+    const auto next = [&](const QString &name) { return parser.values(name).value(taken[name]++); };
+    for (const QString &name : parser.optionNames()) {
+        if (name == QLatin1String("hide-flagged")) {
+            steps.steps.append(CleaningStep::Simple(CleaningStep::HideFlagged));
+        } else if (name == QLatin1String("hide-unflagged")) {
+            steps.steps.append(CleaningStep::Simple(CleaningStep::HideUnflagged));
+        } else if (name == QLatin1String("show-all")) {
+            steps.steps.append(CleaningStep::Simple(CleaningStep::ShowAll));
+        } else if (name == QLatin1String("steps")) {
+            const QString path = next(name);
+            StepsFile file;
+            QString reason;
+            if (!file.Read(path, &reason)) {
+                *error = BatchError{ExitDataError, path + QStringLiteral(": ") + reason};
+                return StepsFile();
+            }
+            steps.sources += file.sources;
+            steps.steps += file.steps;
+        } else if (name.startsWith(QLatin1String("flag-"))
+                   || name.startsWith(QLatin1String("unflag-"))) {
+            const bool flag = name.startsWith(QLatin1String("flag-"));
+            const QString kind = name.mid(name.indexOf(QLatin1Char('-')) + 1);
+            const QString value = next(name);
+            FlagRule rule;
+            if (!ReadRule(kind, value, &rule)) {
+                *error = Usage(QStringLiteral("--%1 %2: expected %3")
+                                   .arg(name, value, RuleForms[RuleKinds.indexOf(kind)]));
+                return StepsFile();
+            }
+            steps.steps.append(CleaningStep::Rule(rule, flag));
+        }
+    }
+    return steps;
+}
+
+Progress::Progress(bool quiet) : shown(!quiet && isatty(STDERR_FILENO))
+{
+}
+
+void Progress::Reading(int done, int total, qint64 bytes, qint64 milliseconds)
+{
+    // Redrawn a few times a second, not once per file.
+    if (!shown || (done < total && milliseconds - lastDrawn < 100))
+        return;
+    lastDrawn = milliseconds;
+    const double rate = milliseconds > 0 ? double(bytes) / 1e6 / (double(milliseconds) / 1000) : 0;
+    std::fprintf(stderr, "\rreading %d/%d files, %.1f MB/s ", done, total, rate);
+    std::fflush(stderr);
+}
+
+void Progress::Writing(const QString &path)
+{
+    if (!shown)
+        return;
+    std::fprintf(stderr, "\r\033[Kwriting %s ", qPrintable(path));
+    std::fflush(stderr);
+}
+
+void Progress::Done()
+{
+    if (!shown)
+        return;
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+}

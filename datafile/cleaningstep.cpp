@@ -1,0 +1,239 @@
+#include "datafile/cleaningstep.h"
+
+#include <QJsonArray>
+#include <QStringList>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The names of the steps in the file, by kind.
+const char *const StepNames[] = {"flag-rule", "hide-flagged", "hide-unflagged", "show-all",
+                                 "toggle-flags", "hide-rows"};
+const char *const RuleNames[] = {"deviation", "response-type", "limits", "range"};
+// The deviation bands and the response codes, in the order of FlagRule::choices.
+const QStringList BandNames = {QStringLiteral("ll"), QStringLiteral("l"), QStringLiteral("r"),
+                               QStringLiteral("rr")};
+const QStringList CodeNames = {QStringLiteral("C"), QStringLiteral("E"), QStringLiteral("SC"),
+                               QStringLiteral("NR")};
+
+QJsonArray Choices(const bool *choices, const QStringList &names)
+{
+    QJsonArray chosen;
+    for (int i = 0; i < names.size(); ++i)
+        if (choices[i])
+            chosen.append(names[i]);
+    return chosen;
+}
+
+bool ReadChoices(const QJsonValue &value, const QStringList &names, bool *choices, QString *error)
+{
+    if (!value.isArray()) {
+        *error = QStringLiteral("expected a list of %1").arg(names.join(QLatin1Char(',')));
+        return false;
+    }
+    for (const QJsonValue &entry : value.toArray()) {
+        const int index = names.indexOf(entry.toString());
+        if (index < 0) {
+            *error = QStringLiteral("unknown choice \"%1\" (expected one of %2)")
+                         .arg(entry.toString(), names.join(QLatin1Char(',')));
+            return false;
+        }
+        choices[index] = true;
+    }
+    return true;
+}
+
+bool ReadInt(const QJsonObject &object, const QString &key, int *value, QString *error)
+{
+    const QJsonValue entry = object.value(key);
+    const double number = entry.toDouble();
+    const bool whole = number >= std::numeric_limits<int>::min()
+                       && number <= std::numeric_limits<int>::max() && number == std::trunc(number);
+    if (!entry.isDouble() || !whole) {
+        *error = QStringLiteral("\"%1\" must be a whole number").arg(key);
+        return false;
+    }
+    *value = int(number);
+    return true;
+}
+
+QJsonObject RuleToJson(const FlagRule &rule)
+{
+    QJsonObject object{{QStringLiteral("rule"), QLatin1String(RuleNames[rule.kind])}};
+    switch (rule.kind) {
+    case FlagRule::Deviation:
+        object.insert(QStringLiteral("bands"), Choices(rule.choices, BandNames));
+        object.insert(QStringLiteral("sds"), rule.first);
+        break;
+    case FlagRule::ResponseType:
+        object.insert(QStringLiteral("codes"), Choices(rule.choices, CodeNames));
+        break;
+    case FlagRule::Limits:
+        if (rule.choices[0])
+            object.insert(QStringLiteral("at-most"), rule.first);
+        if (rule.choices[1])
+            object.insert(QStringLiteral("at-least"), rule.second);
+        break;
+    case FlagRule::Range:
+        object.insert(QStringLiteral("from"), rule.first);
+        object.insert(QStringLiteral("to"), rule.second);
+        break;
+    }
+    return object;
+}
+
+bool RuleFromJson(const QJsonObject &object, FlagRule *rule, QString *error)
+{
+    const QString name = object.value(QStringLiteral("rule")).toString();
+    int kind = 0;
+    while (kind < 4 && name != QLatin1String(RuleNames[kind]))
+        ++kind;
+    if (kind == 4) {
+        *error = QStringLiteral("unknown rule \"%1\"").arg(name);
+        return false;
+    }
+    rule->kind = FlagRule::Kind(kind);
+    switch (rule->kind) {
+    case FlagRule::Deviation:
+        return ReadChoices(object.value(QStringLiteral("bands")), BandNames, rule->choices, error)
+               && ReadInt(object, QStringLiteral("sds"), &rule->first, error);
+    case FlagRule::ResponseType:
+        return ReadChoices(object.value(QStringLiteral("codes")), CodeNames, rule->choices, error);
+    case FlagRule::Limits:
+        rule->choices[0] = object.contains(QStringLiteral("at-most"));
+        rule->choices[1] = object.contains(QStringLiteral("at-least"));
+        return (!rule->choices[0] || ReadInt(object, QStringLiteral("at-most"), &rule->first, error))
+               && (!rule->choices[1]
+                   || ReadInt(object, QStringLiteral("at-least"), &rule->second, error));
+    case FlagRule::Range:
+        return ReadInt(object, QStringLiteral("from"), &rule->first, error)
+               && ReadInt(object, QStringLiteral("to"), &rule->second, error);
+    }
+    return false;
+}
+
+QJsonArray RowsToJson(const QVector<RowRun> &runs)
+{
+    QJsonArray list;
+    for (const RowRun &run : runs)
+        list.append(QJsonObject{{QStringLiteral("file"), run.file},
+                                {QStringLiteral("from"), run.from},
+                                {QStringLiteral("to"), run.to}});
+    return list;
+}
+
+bool RowsFromJson(const QJsonValue &value, QVector<RowRun> *runs, QString *error)
+{
+    if (!value.isArray()) {
+        *error = QStringLiteral("\"rows\" must be a list of runs");
+        return false;
+    }
+    for (const QJsonValue &entry : value.toArray()) {
+        const QJsonObject object = entry.toObject();
+        RowRun run;
+        run.file = object.value(QStringLiteral("file")).toString();
+        if (run.file.isEmpty()) {
+            *error = QStringLiteral("a run of rows names no \"file\"");
+            return false;
+        }
+        if (!ReadInt(object, QStringLiteral("from"), &run.from, error)
+            || !ReadInt(object, QStringLiteral("to"), &run.to, error))
+            return false;
+        if (run.from < 1 || run.to < run.from) {
+            *error = QStringLiteral("the rows %1 to %2 of %3 are no run of rows")
+                         .arg(run.from).arg(run.to).arg(run.file);
+            return false;
+        }
+        runs->append(run);
+    }
+    return true;
+}
+
+} // namespace
+
+CleaningStep CleaningStep::Rule(const FlagRule &rule, bool flagValue)
+{
+    CleaningStep step;
+    step.kind = ApplyRule;
+    step.rule = rule;
+    step.flagValue = flagValue;
+    return step;
+}
+
+CleaningStep CleaningStep::Simple(Kind kind)
+{
+    CleaningStep step;
+    step.kind = kind;
+    return step;
+}
+
+CleaningStep CleaningStep::OnRows(Kind kind, const QVector<RowIdentity> &rows)
+{
+    CleaningStep step;
+    step.kind = kind;
+    for (const RowIdentity &row : rows) {
+        if (!step.rows.isEmpty() && step.rows.last().file == row.file
+            && step.rows.last().source == row.source && step.rows.last().to + 1 == row.row)
+            ++step.rows.last().to;
+        else
+            step.rows.append(RowRun{row.file, row.row, row.row, row.source});
+    }
+    return step;
+}
+
+bool CleaningStep::operator==(const CleaningStep &other) const
+{
+    return kind == other.kind && rule == other.rule && flagValue == other.flagValue
+           && rows == other.rows;
+}
+
+QJsonObject StepToJson(const CleaningStep &step)
+{
+    QJsonObject object{{QStringLiteral("step"), QLatin1String(StepNames[step.kind])}};
+    switch (step.kind) {
+    case CleaningStep::ApplyRule:
+        object = RuleToJson(step.rule);
+        object.insert(QStringLiteral("step"), QLatin1String(StepNames[step.kind]));
+        object.insert(QStringLiteral("flag"), step.flagValue);
+        break;
+    case CleaningStep::ToggleFlags:
+    case CleaningStep::HideRows:
+        object.insert(QStringLiteral("rows"), RowsToJson(step.rows));
+        break;
+    default:
+        break;
+    }
+    return object;
+}
+
+bool StepFromJson(const QJsonObject &object, CleaningStep *step, QString *error)
+{
+    const QString name = object.value(QStringLiteral("step")).toString();
+    const int count = int(sizeof(StepNames) / sizeof(StepNames[0]));
+    int kind = 0;
+    while (kind < count && name != QLatin1String(StepNames[kind]))
+        ++kind;
+    if (kind == count) {
+        *error = QStringLiteral("unknown step \"%1\"").arg(name);
+        return false;
+    }
+    *step = CleaningStep::Simple(CleaningStep::Kind(kind));
+    switch (step->kind) {
+    case CleaningStep::ApplyRule: {
+        const QJsonValue flag = object.value(QStringLiteral("flag"));
+        if (!flag.isBool()) {
+            *error = QStringLiteral("\"flag\" must be true (flag) or false (unflag)");
+            return false;
+        }
+        step->flagValue = flag.toBool();
+        return RuleFromJson(object, &step->rule, error);
+    }
+    case CleaningStep::ToggleFlags:
+    case CleaningStep::HideRows:
+        return RowsFromJson(object.value(QStringLiteral("rows")), &step->rows, error);
+    default:
+        return true;
+    }
+}

@@ -1,0 +1,76 @@
+#ifndef CLEANINGSTEP_H
+#define CLEANINGSTEP_H
+
+#include "rawtable/flagrule.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QVector>
+
+// A row named by what does not move: the name of the file it came from and
+// its row number in that file (1 for the first data row), whatever the
+// sorting, hiding or combining of the document.
+struct RowIdentity
+{
+    QString file;
+    int row = 0;
+    // The place of the file among the files of the document that named the
+    // row, or -1: two files of one name (from two folders) stay apart in the
+    // document itself, while a steps file names rows by file name alone.
+    int source = -1;
+
+    bool operator==(const RowIdentity &other) const
+    {
+        return row == other.row && file == other.file;
+    }
+};
+
+// Consecutive rows of one file, `from` to `to` (both included), as a step
+// keeps and writes the rows it names: a selection of thousands of rows stays
+// a few runs, and reading a steps file costs what the file holds.
+struct RowRun
+{
+    QString file;
+    int from = 0;
+    int to = 0;
+    int source = -1; // as in RowIdentity; not saved
+
+    bool operator==(const RowRun &other) const
+    {
+        return from == other.from && to == other.to && file == other.file;
+    }
+};
+
+// One command that changed a document's flags or hidden rows, with
+// everything it needs to run again: DataFile::Apply runs it for every front
+// end and records it.
+struct CleaningStep
+{
+    enum Kind {
+        ApplyRule,     // Flag Special: `rule`, writing `flagValue`
+        HideFlagged,   // Hide Flagged Rows
+        HideUnflagged, // Hide Unflagged Rows
+        ShowAll,       // Show All Rows
+        ToggleFlags,   // a click on a flag or Flag Selection: `rows`, each flips once
+        HideRows,      // Hide Selected Rows: `rows`, in the order selected
+    };
+
+    Kind kind = ShowAll;
+    FlagRule rule;
+    bool flagValue = true;
+    QVector<RowRun> rows; // in the order the command met them
+
+    static CleaningStep Rule(const FlagRule &rule, bool flagValue);
+    static CleaningStep Simple(Kind kind);
+    static CleaningStep OnRows(Kind kind, const QVector<RowIdentity> &rows);
+
+    bool operator==(const CleaningStep &other) const;
+};
+
+// The steps as the steps file writes them: one object per step, its "step"
+// naming the kind.
+QJsonObject StepToJson(const CleaningStep &step);
+// False, with a reason naming what is wrong, when the object is no step.
+bool StepFromJson(const QJsonObject &object, CleaningStep *step, QString *error);
+
+#endif

@@ -1,0 +1,236 @@
+#include "datafile/stepsfile.h"
+
+#include "datafile/datafile.h"
+#include "datafile/filepaths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace {
+
+const QString FormatName = QStringLiteral("tabulo-cleaning-steps");
+// Steps files are small; a larger file is no steps file and is not read whole.
+const qint64 MaxFileSize = qint64(256) * 1024 * 1024;
+
+QJsonArray StepsToJson(const QVector<CleaningStep> &steps)
+{
+    QJsonArray list;
+    for (const CleaningStep &step : steps)
+        list.append(StepToJson(step));
+    return list;
+}
+
+bool StepsFromJson(const QJsonValue &value, const QString &where, QVector<CleaningStep> *steps,
+                   QString *error)
+{
+    if (!value.isArray()) {
+        *error = QStringLiteral("%1: \"steps\" must be a list").arg(where);
+        return false;
+    }
+    const QJsonArray list = value.toArray();
+    for (int i = 0; i < list.size(); ++i) {
+        CleaningStep step;
+        QString reason;
+        if (!list[i].isObject() || !StepFromJson(list[i].toObject(), &step, &reason)) {
+            *error = QStringLiteral("%1, step %2: %3")
+                         .arg(where)
+                         .arg(i + 1)
+                         .arg(reason.isEmpty() ? QStringLiteral("expected an object") : reason);
+            return false;
+        }
+        steps->append(step);
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray StepsFile::ToJson() const
+{
+    QJsonArray files;
+    for (const Source &source : sources)
+        files.append(QJsonObject{{QStringLiteral("file"), source.file},
+                                 {QStringLiteral("steps"), StepsToJson(source.steps)}});
+    const QJsonObject root{{QStringLiteral("format"), FormatName},
+                           {QStringLiteral("version"), Version},
+                           {QStringLiteral("files"), files},
+                           {QStringLiteral("steps"), StepsToJson(steps)}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+bool StepsFile::FromJson(const QByteArray &text, QString *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        *error = QStringLiteral("not JSON (%1 at byte %2)")
+                     .arg(parseError.errorString())
+                     .arg(parseError.offset);
+        return false;
+    }
+    const QJsonObject root = document.object();
+    if (root.value(QStringLiteral("format")).toString() != FormatName) {
+        *error = QStringLiteral("not a cleaning-steps file (\"format\" is not \"%1\")").arg(FormatName);
+        return false;
+    }
+    const QJsonValue version = root.value(QStringLiteral("version"));
+    if (version.toDouble(-1) != Version) {
+        *error = QStringLiteral("version %1 is not known (this program reads version %2)")
+                     .arg(version.isDouble() ? QString::number(version.toDouble())
+                                             : QStringLiteral("(none)"))
+                     .arg(Version);
+        return false;
+    }
+    StepsFile read;
+    const QJsonValue files = root.value(QStringLiteral("files"));
+    if (!files.isUndefined() && !files.isArray()) {
+        *error = QStringLiteral("\"files\" must be a list");
+        return false;
+    }
+    for (const QJsonValue &entry : files.toArray()) {
+        Source source;
+        source.file = entry.toObject().value(QStringLiteral("file")).toString();
+        if (source.file.isEmpty()) {
+            *error = QStringLiteral("an entry of \"files\" names no \"file\"");
+            return false;
+        }
+        if (!StepsFromJson(entry.toObject().value(QStringLiteral("steps")), source.file,
+                           &source.steps, error))
+            return false;
+        read.sources.append(source);
+    }
+    if (!StepsFromJson(root.value(QStringLiteral("steps")), QStringLiteral("steps"), &read.steps,
+                       error))
+        return false;
+    *this = read;
+    return true;
+}
+
+bool StepsFile::Write(const QString &path, const QStringList &openPaths, QString *error) const
+{
+    // A steps file never takes the place of the data it describes.
+    const QString canonical = CanonicalPath(path);
+    for (const QString &open : openPaths) {
+        if (CanonicalPath(open) == canonical) {
+            *error = QStringLiteral("it is one of the open data files");
+            return false;
+        }
+    }
+    QSaveFile file(path);
+    const QByteArray text = ToJson();
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+        return true;
+    *error = file.errorString();
+    return false;
+}
+
+bool StepsFile::Read(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!OpenRegularFile(file)) {
+        *error = QFileInfo::exists(path) && !QFileInfo(path).isFile()
+                     ? QStringLiteral("not a regular file")
+                     : file.errorString();
+        return false;
+    }
+    if (file.size() > MaxFileSize) {
+        *error = QStringLiteral("too large for a cleaning-steps file");
+        return false;
+    }
+    return FromJson(file.readAll(), error);
+}
+
+bool StepsFile::RowsFit(const QVector<CleaningStep> &steps, const QVector<RowsOfFile> &held,
+                        QString *error)
+{
+    QHash<QString, int> rowsOf;
+    QHash<QString, int> timesHeld;
+    for (const RowsOfFile &file : held) {
+        rowsOf.insert(file.file, file.rows);
+        ++timesHeld[file.file];
+    }
+    for (const CleaningStep &step : steps) {
+        for (const RowRun &run : step.rows) {
+            if (!rowsOf.contains(run.file)) {
+                *error = QStringLiteral("the steps name rows of %1, which is not among the files")
+                             .arg(run.file);
+                return false;
+            }
+            if (timesHeld.value(run.file) > 1) {
+                *error = QStringLiteral("the steps name rows of %1, a name that several of the "
+                                        "files share")
+                             .arg(run.file);
+                return false;
+            }
+            if (run.to > rowsOf.value(run.file)) {
+                *error = QStringLiteral("the steps name row %1 of %2, which has %3 rows")
+                             .arg(run.to)
+                             .arg(run.file)
+                             .arg(rowsOf.value(run.file));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool StepsFile::SourcesAmong(const QStringList &names, QString *error) const
+{
+    for (const Source &source : sources) {
+        if (!names.contains(source.file)) {
+            *error = QStringLiteral("the steps are for %1, which is not among the files")
+                         .arg(source.file);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StepsFile::SourceFits(const DataFile &file, QString *error) const
+{
+    for (const Source &source : sources) {
+        if (source.file == file.SourceName() && !RowsFit(source.steps, file.FilesHeld(), error))
+            return false;
+    }
+    return true;
+}
+
+bool StepsFile::Fits(const QVector<const DataFile *> &files, QString *error) const
+{
+    QStringList names;
+    QVector<RowsOfFile> held;
+    for (const DataFile *file : files) {
+        names.append(file->SourceName());
+        held += file->FilesHeld();
+    }
+    if (!SourcesAmong(names, error))
+        return false;
+    for (const DataFile *file : files)
+        if (!SourceFits(*file, error))
+            return false;
+    return RowsFit(steps, held, error);
+}
+
+void StepsFile::ApplyToSources(const QVector<DataFile *> &files) const
+{
+    for (DataFile *file : files)
+        ApplyToSource(file);
+}
+
+void StepsFile::ApplyToSource(DataFile *file) const
+{
+    for (const Source &source : sources)
+        if (source.file == file->SourceName())
+            for (const CleaningStep &step : source.steps)
+                file->Apply(step);
+}
+
+void StepsFile::ApplyTo(DataFile *document) const
+{
+    for (const CleaningStep &step : steps)
+        document->Apply(step);
+}

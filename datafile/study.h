@@ -1,0 +1,40 @@
+#ifndef STUDY_H
+#define STUDY_H
+
+#include "datafile/datafile.h"
+#include "datafile/stepsfile.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The files of one run of the command line, read as their own documents,
+// given their own steps, and combined in the order given, exactly as
+// selecting them in the file list combines them (one file is its own
+// document). Each file is combined as soon as it is read and then let go,
+// unless the files are kept for a look at each.
+class Study
+{
+public:
+    // Every file that is no data file, as "path: reason", in the order given.
+    static QStringList Refusals(const QStringList &paths);
+
+    // Reads the files and gives each its own steps of `steps`; false, with
+    // the reason, when the steps do not fit the files (StepsFile::Fits).
+    bool Read(const QStringList &paths, const StepsFile &steps, bool keepFiles, QString *error,
+              const std::function<void(int taken)> &taken = {});
+    // The files as their own documents, when kept.
+    const std::vector<std::unique_ptr<DataFile>> &Files() const { return m_files; }
+    // The document of all files; not made when the files are kept.
+    DataFile *Document();
+
+private:
+    std::vector<std::unique_ptr<DataFile>> m_files;
+    std::unique_ptr<DataFile> m_combined;
+};
+
+#endif

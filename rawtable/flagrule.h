@@ -1,0 +1,43 @@
+#ifndef FLAGRULE_H
+#define FLAGRULE_H
+
+// One run of a flagging rule with its criteria, as the Flag Special dialog
+// sends it: the same value runs the rule in the window, is kept among a
+// document's cleaning steps and is replayed by the command line.
+struct FlagRule
+{
+    enum Kind { Deviation = 0, ResponseType = 1, Limits = 2, Range = 3 };
+
+    Kind kind = Deviation;
+    // Deviation: the bands below lo, from lo to the mean, from the mean to
+    // hi, hi and above. ResponseType: correct, incorrect, self-correct, no
+    // response. Limits: at most `first`, at least `second`.
+    bool choices[4] = {false, false, false, false};
+    // Deviation: the number of deviations in `first`. Limits and Range: the
+    // two times in milliseconds.
+    int first = 0;
+    int second = 0;
+
+    static FlagRule Make(Kind kind, bool a, bool b, bool c, bool d, int first = 0, int second = 0)
+    {
+        FlagRule rule;
+        rule.kind = kind;
+        rule.choices[0] = a;
+        rule.choices[1] = b;
+        rule.choices[2] = c;
+        rule.choices[3] = d;
+        rule.first = first;
+        rule.second = second;
+        return rule;
+    }
+
+    bool operator==(const FlagRule &other) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (choices[i] != other.choices[i])
+                return false;
+        return kind == other.kind && first == other.first && second == other.second;
+    }
+};
+
+#endif

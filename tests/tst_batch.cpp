@@ -1,0 +1,467 @@
+// tabulo-batch as users run it: exit status, messages and output bytes, the
+// replay cases of tests/replay, and steps saved by the window replayed by the
+// command line.
+
+#include "app/mainwindow.h"
+#include "datafile/datafile.h"
+#include "datafile/dataformat.h"
+#include "datafile/mergedfile.h"
+#include "datafile/study.h"
+#include "dialogs/flagspecialdialog.h"
+#include "dialogs/mergedialog.h"
+#include "rawtable/mainmodel.h"
+#include "rawtable/mainproxy.h"
+#include "ui_flagspecialdialog.h"
+#include "ui_mainwindow.h"
+#include "windowfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QString ReplayFolder = QStringLiteral(TABULO_SOURCE_DIR "/tests/replay");
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the program with no environment but the sanitizers' options (for
+// the sanitizer build): no display, no settings, no locale.
+Run RunBatch(const QStringList &arguments, const QString &folder = QString(),
+             const QByteArray &input = QByteArray())
+{
+    QProcess process;
+    const QProcessEnvironment outer = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
+    for (const QString &name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (outer.contains(name))
+            environment.insert(name, outer.value(name));
+    process.setProcessEnvironment(environment);
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(TABULO_BATCH_PROGRAM), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QByteArray Contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+QStringList Lines(const QString &path)
+{
+    return QString::fromUtf8(Contents(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Two small study files and the refused inputs of the command cases.
+void WriteFixtures(TestFiles &files)
+{
+    const QStringList upper = {"Participant", "Block", "Trial", "Error", "Reaction"};
+    const QStringList lower = {"Name", "Name", "Name", "Code", "Time"};
+    files.WriteKeyed("A.txt", "Exp", "2026-05-01", upper, lower,
+                     {{"P1", "B1", "T1", "C", "400"}, {"P1", "B1", "T2", "E", "900"},
+                      {"P1", "B2", "T1", "NR", "2000"}});
+    files.WriteKeyed("B.txt", "Exp", "2026-05-02", upper, lower,
+                     {{"P2", "B1", "T1", "C", "300"}, {"P2", "B2", "T1", "SC", "650"}});
+    files.Write("foreign.txt", "just a note\nof two lines\n");
+    files.Write("clock.txt", "header\nname\n10:42:07\n\nParticipant\tError\nName\tCode\n");
+    files.Write("longrow.txt", ".Experiment Name\tExp\n.\n\nParticipant\tError\nName\tCode\nP1\t"
+                                   + QByteArray(DataFormat::LineLimit + 1, 'C') + "\n");
+    files.Write("malformed.json", "{ \"format\": ");
+    files.Write("future.json", "{\"format\": \"tabulo-cleaning-steps\", \"version\": 2, \"steps\": []}");
+    files.Write("elsewhere.json",
+                "{\"format\": \"tabulo-cleaning-steps\", \"version\": 1, \"steps\": ["
+                "{\"step\": \"hide-rows\", \"rows\": [{\"file\": \"C.txt\", \"from\": 1, \"to\": 1}]}]}");
+    files.Write("pastend.json",
+                "{\"format\": \"tabulo-cleaning-steps\", \"version\": 1, \"steps\": ["
+                "{\"step\": \"show-all\"},"
+                "{\"step\": \"toggle-flags\", \"rows\": [{\"file\": \"A.txt\", \"from\": 3, \"to\": 4}]}]}");
+    files.Write("hide-e.json",
+                "{\"format\": \"tabulo-cleaning-steps\", \"version\": 1, \"steps\": ["
+                "{\"step\": \"flag-rule\", \"rule\": \"response-type\", \"codes\": [\"E\"], \"flag\": true},"
+                "{\"step\": \"hide-flagged\"}]}");
+}
+
+const QByteArray MergedAB = "\n{ Exp }\n{ 2026-05-01 2026-05-02 }\n\n"
+                            "Participant\tBlock\tTrial\tError\tReaction\n"
+                            "Name\tName\tName\tCode\tTime\n";
+
+} // namespace
+
+class BatchTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void commands_data();
+    void commands();
+    void readsPathsFromStandardInput();
+    void summaryPrintsTheSummaryTab_data();
+    void summaryPrintsTheSummaryTab();
+    void replayCases_data();
+    void replayCases();
+    void windowStepsReplayToTheSameBytes();
+    void windowRefusesABrokenStepsFileWhole();
+    void windowNeverSavesStepsOverAnOpenFile();
+};
+
+void BatchTest::commands_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");    // a line standard error must hold; empty: none
+    QTest::addColumn<QByteArray>("written"); // out.txt afterwards; empty: never made
+
+    const QByteArray none;
+    QTest::newRow("validate passes data files") << QStringList{"validate", "A.txt", "B.txt"} << 0
+                                                << QString() << none;
+    QTest::newRow("validate names the refused file and line")
+        << QStringList{"validate", "A.txt", "foreign.txt", "clock.txt"} << 1
+        << "clock.txt: line 3: expected a date, found a time of day" << none;
+    QTest::newRow("validate names the title line it missed")
+        << QStringList{"validate", "foreign.txt"} << 1
+        << "foreign.txt: line 5: expected the first column-title line, naming one of "
+           "Participant, Pressed Or, Error, Reaction"
+        << none;
+    QTest::newRow("validate a missing file") << QStringList{"validate", "gone.txt"} << 1
+                                             << "gone.txt: no such file" << none;
+    QTest::newRow("validate ends with the window's refusal")
+        << QStringList{"validate", "A.txt", "foreign.txt"} << 1
+        << "\nOne of these files cannot be read. Please select Quorvex data files.\n" << none;
+    QTest::newRow("no command") << QStringList{} << 64 << "tabulo-batch: no command given" << none;
+    QTest::newRow("unknown command") << QStringList{"sort", "A.txt"} << 64
+                                     << "tabulo-batch: unknown command sort" << none;
+    QTest::newRow("unknown option") << QStringList{"merge", "-o", "out.txt", "--fast", "A.txt"}
+                                    << 64 << "tabulo-batch: Unknown option 'fast'." << none;
+    QTest::newRow("merge without a target") << QStringList{"merge", "A.txt"} << 64
+                                            << "tabulo-batch: merge needs -o OUT" << none;
+    QTest::newRow("merge with no files") << QStringList{"merge", "-o", "out.txt"} << 64
+                                         << "tabulo-batch: no data files given" << none;
+    QTest::newRow("bad row choice") << QStringList{"merge", "-o", "out.txt", "--rows", "some", "A.txt"}
+                                    << 64 << "--rows some: expected all, flagged or unflagged" << none;
+    QTest::newRow("bad deviation bands")
+        << QStringList{"merge", "-o", "out.txt", "--flag-sd", "ll,x:2", "A.txt"} << 64
+        << "tabulo-batch: --flag-sd ll,x:2: expected BANDS:S" << none;
+    QTest::newRow("bad limits") << QStringList{"merge", "-o", "out.txt", "--unflag-limits", "lt:3", "A.txt"}
+                                << 64 << "--unflag-limits lt:3: expected le:N|ge:N" << none;
+    QTest::newRow("bad section") << QStringList{"summary", "--section", "variable", "A.txt"} << 64
+                                 << "--section variable: expected block, trial, variable:NAME or code:NAME"
+                                 << none;
+    QTest::newRow("refused data file leaves no output")
+        << QStringList{"merge", "-o", "out.txt", "A.txt", "foreign.txt"} << 65
+        << "tabulo-batch: foreign.txt: line 5:" << none;
+    QTest::newRow("file refused while reading")
+        << QStringList{"merge", "-o", "out.txt", "A.txt", "longrow.txt"} << 65
+        << "tabulo-batch: longrow.txt: refused while reading" << none;
+    QTest::newRow("malformed steps file")
+        << QStringList{"merge", "-o", "out.txt", "--steps", "malformed.json", "A.txt"} << 65
+        << "tabulo-batch: malformed.json: not JSON" << none;
+    QTest::newRow("unknown steps version")
+        << QStringList{"merge", "-o", "out.txt", "--steps", "future.json", "A.txt"} << 65
+        << "tabulo-batch: future.json: version 2 is not known (this program reads version 1)" << none;
+    QTest::newRow("steps of another file")
+        << QStringList{"merge", "-o", "out.txt", "--steps", "elsewhere.json", "A.txt"} << 65
+        << "tabulo-batch: the steps name rows of C.txt, which is not among the files" << none;
+    QTest::newRow("steps past the last row")
+        << QStringList{"merge", "-o", "out.txt", "--steps", "pastend.json", "A.txt"} << 65
+        << "tabulo-batch: the steps name row 4 of A.txt, which has 3 rows" << none;
+    QTest::newRow("steps file that is a folder")
+        << QStringList{"merge", "-o", "out.txt", "--steps", ".", "A.txt"} << 65
+        << "tabulo-batch: .: not a regular file" << none;
+    QTest::newRow("unwritable target")
+        << QStringList{"merge", "-o", "missing/out.txt", "A.txt"} << 73
+        << "tabulo-batch: missing/out.txt: " << none;
+    QTest::newRow("target is an input") << QStringList{"merge", "-o", "B.txt", "A.txt", "B.txt"}
+                                        << 73
+                                        << "tabulo-batch: The merged file cannot replace B.txt, which "
+                                           "is one of the open data files."
+                                        << none;
+    QTest::newRow("version") << QStringList{"merge", "--version"} << 0 << QString() << none;
+
+    QTest::newRow("merge of two files") << QStringList{"merge", "-q", "-o", "out.txt", "A.txt", "B.txt"}
+                                        << 0 << QString()
+                                        << MergedAB + "P1\tB1\tT1\tC\t400\t\nP1\tB1\tT2\tE\t900\t\n"
+                                                      "P1\tB2\tT1\tNR\t2000\t\nP2\tB1\tT1\tC\t300\t\n"
+                                                      "P2\tB2\tT1\tSC\t650\t\n";
+    QTest::newRow("steps in the order given")
+        << QStringList{"merge", "-o", "out.txt", "--flag-limits", "ge:650", "--hide-flagged",
+                       "--show-all", "--unflag-code", "NR", "--rows", "flagged", "A.txt", "B.txt"}
+        << 0 << QString() << MergedAB + "P1\tB1\tT2\tE\t900\t\nP2\tB2\tT1\tSC\t650\t\n";
+    QTest::newRow("hidden rows only when asked")
+        << QStringList{"merge", "-o", "out.txt", "--steps", "hide-e.json", "--include-hidden",
+                       "--rows", "flagged", "A.txt"}
+        << 0 << QString()
+        << QByteArray("\n{ Exp }\n{ 2026-05-01 }\n\nParticipant\tBlock\tTrial\tError\tReaction\n"
+                      "Name\tName\tName\tCode\tTime\nP1\tB1\tT2\tE\t900\t\n");
+    QTest::newRow("range and transpose")
+        << QStringList{"merge", "-o", "out.txt", "--flag-range", "300:400", "--rows", "unflagged",
+                       "--transpose", "A.txt", "B.txt"}
+        << 0 << QString()
+        << QByteArray("Participant Name\tP1\tP1\tP2\t\nBlock Name\tB1\tB2\tB2\t\n"
+                      "Trial Name\tT2\tT1\tT1\t\nError Code\tE\tNR\tSC\t\n"
+                      "Reaction Time\t900\t2000\t650\t");
+}
+
+void BatchTest::commands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, written);
+
+    TestFiles files;
+    WriteFixtures(files);
+    const Run run = RunBatch(arguments, files.Folder());
+    QCOMPARE(run.status, status);
+    if (message.isEmpty())
+        QCOMPARE(run.err, QString());
+    else
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    const QString out = files.Path("out.txt");
+    if (written.isEmpty())
+        QVERIFY(!QFile::exists(out));
+    else
+        QCOMPARE(Contents(out), written);
+    if (arguments.contains("--version"))
+        QCOMPARE(run.out, QStringLiteral("tabulo-batch " TABULO_VERSION "\n"));
+}
+
+void BatchTest::readsPathsFromStandardInput()
+{
+    TestFiles files;
+    WriteFixtures(files);
+    const Run run = RunBatch({"merge", "-o", "out.txt", "-"}, files.Folder(), "A.txt\nB.txt\n");
+    QCOMPARE(run.status, 0);
+    QVERIFY(Contents(files.Path("out.txt")).startsWith(MergedAB + "P1\tB1\tT1"));
+}
+
+void BatchTest::summaryPrintsTheSummaryTab_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+
+    const QString general = "\tCount\tPercentage\tAverage RT\n";
+    QTest::newRow("blocks, counts") << QStringList{"summary", "A.txt", "B.txt"}
+                                    << "\tC\tE\tNR\tSC\nB1\t2\t1\t0\t0\nB2\t1\t0\t1\t0\n\n" + general
+                                           + "All Responses:\t5\t\t850.00 msec\n"
+                                             "Correct Responses:\t3\t60.00%\t450.00 msec\n"
+                                             "Incorrect Responses:\t1\t20.00%\t900.00 msec\n"
+                                             "No Responses:\t1\t20.00%\t2000.00 msec\n";
+    QTest::newRow("trials, average times after hiding")
+        << QStringList{"summary", "--section", "trial", "--show", "rt", "--flag-code", "E",
+                       "--hide-flagged", "A.txt"}
+        << "\tC\tE\tNR\tSC\nT1\t400.00\t0.00\t2000.00\t0.00\nT2\t0.00\t900.00\t0.00\t0.00\n\n"
+               + general
+               + "All Responses:\t3\t\t1100.00 msec\nCorrect Responses:\t1\t33.33%\t400.00 msec\n"
+                 "Incorrect Responses:\t1\t33.33%\t900.00 msec\n"
+                 "No Responses:\t1\t33.33%\t2000.00 msec\n";
+    QTest::newRow("per file") << QStringList{"summary", "--per-file", "--show", "percentages",
+                                             "A.txt", "B.txt"}
+                              << "# A.txt\n\tC\tE\tNR\tSC\nB1\t50.00%\t50.00%\t0.00%\t0.00%\n"
+                                 "B2\t0.00%\t0.00%\t100.00%\t0.00%\n\n" + general
+                                     + "All Responses:\t3\t\t1100.00 msec\n"
+                                       "Correct Responses:\t1\t33.33%\t400.00 msec\n"
+                                       "Incorrect Responses:\t1\t33.33%\t900.00 msec\n"
+                                       "No Responses:\t1\t33.33%\t2000.00 msec\n"
+                                       "\n# B.txt\n\tC\tE\tNR\tSC\nB1\t100.00%\t0.00%\t0.00%\t0.00%\n"
+                                       "B2\t100.00%\t0.00%\t0.00%\t0.00%\n\n" + general
+                                     + "All Responses:\t2\t\t475.00 msec\n"
+                                       "Correct Responses:\t2\t100.00%\t475.00 msec\n"
+                                       "Incorrect Responses:\t0\t0.00%\t0.00 msec\n"
+                                       "No Responses:\t0\t0.00%\t0.00 msec\n";
+}
+
+void BatchTest::summaryPrintsTheSummaryTab()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    TestFiles files;
+    WriteFixtures(files);
+    const Run run = RunBatch(arguments, files.Folder());
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, output);
+}
+
+// Each folder of tests/replay: files/, the arguments of a merge (one a
+// line, in `args`), and the expected merged file.
+void BatchTest::replayCases_data()
+{
+    QTest::addColumn<QString>("folder");
+    const QDir replay(ReplayFolder);
+    for (const QString &name : replay.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        QTest::newRow(qPrintable(name)) << replay.filePath(name);
+}
+
+void BatchTest::replayCases()
+{
+    QFETCH(QString, folder);
+    QTemporaryDir output;
+    const QString target = output.filePath("merged.txt");
+    const QStringList arguments = Lines(folder + "/args");
+    const Run run = RunBatch(QStringList{"merge", "-o", target} + arguments + QStringList{"files"},
+                             folder);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(Contents(target), Contents(folder + "/expected-merged.txt"));
+
+    // The library gives the same document from the saved steps alone.
+    if (!QFile::exists(folder + "/steps.json"))
+        return;
+    StepsFile steps;
+    QString error;
+    QVERIFY2(steps.Read(folder + "/steps.json", &error), qPrintable(error));
+    Study study;
+    const QDir files(folder + "/files");
+    QStringList paths;
+    for (const QString &name : files.entryList({"*.txt"}, QDir::Files, QDir::Name))
+        paths.append(files.filePath(name));
+    QVERIFY2(study.Read(paths, steps, false, &error), qPrintable(error));
+    steps.ApplyTo(study.Document());
+    QCOMPARE(study.Document()->steps().size(), steps.steps.size());
+    QVERIFY(WriteMergedFile(*study.Document(), output.filePath("library.txt"), UnflaggedOnly, true,
+                            false, &error));
+    QCOMPARE(Contents(output.filePath("library.txt")), Contents(folder + "/expected-merged.txt"));
+}
+
+namespace {
+
+void RunFlagSpecial(WindowFixture &fixture, int page, int flagMode,
+                    const std::function<void(Ui::FlagSpecialDialog *)> &choose)
+{
+    fixture.window().OpenFlagSpecialDialog();
+    Ui::FlagSpecialDialog *form = fixture.window().FlagSpecial()->Form();
+    form->comboBox_2->setCurrentIndex(page);
+    form->comboBox->setCurrentIndex(flagMode);
+    choose(form);
+    form->pushButton_2->click();
+}
+
+void SelectViewRows(WindowFixture &fixture, const QList<int> &rows)
+{
+    QTableView *view = fixture.ui().rawDataView;
+    view->selectionModel()->clearSelection();
+    for (int row : rows)
+        view->selectionModel()->select(view->model()->index(row, 2),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QByteArray WindowMerge(WindowFixture &fixture, const QString &target)
+{
+    fixture.prompts.saveAnswers.enqueue(target);
+    fixture.window().OpenMergeDialog();
+    fixture.window().Merge()->MergeButton()->click();
+    return Contents(target);
+}
+
+} // namespace
+
+void BatchTest::windowStepsReplayToTheSameBytes()
+{
+    WindowFixture fixture;
+    const QString first = fixture.WriteStudyFile("P01.txt", "Study", 12);
+    const QString second = fixture.WriteStudyFile("P02.txt", "Study", 10);
+    QVERIFY(fixture.window().OpenFiles({first, second}));
+
+    // The first file on its own, sorted by reaction time from the largest:
+    // a click on a flag and two hidden rows, named by their place in the file.
+    fixture.ui().fileNamesList->setCurrentRow(0);
+    const int rt = fixture.model()->ReactionTimeColumn();
+    fixture.window().Sort(rt);
+    fixture.window().Sort(rt);
+    QTableView *view = fixture.ui().rawDataView;
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(view->model()->index(0, 0)).center());
+    SelectViewRows(fixture, {2, 4});
+    fixture.window().HideSelectedRows();
+
+    // Both files combined: rules, hiding and Flag Selection.
+    fixture.ui().fileNamesList->selectAll();
+    RunFlagSpecial(fixture, 0, 0, [](Ui::FlagSpecialDialog *form) {
+        form->checkBox_2->setChecked(true);
+        form->lineEdit->setText("1");
+    });
+    RunFlagSpecial(fixture, 1, 1, [](Ui::FlagSpecialDialog *form) { form->checkBox_6->setChecked(true); });
+    RunFlagSpecial(fixture, 2, 0, [](Ui::FlagSpecialDialog *form) {
+        form->checkBox_10->setChecked(true);
+        form->lineEdit_2->setText("300");
+    });
+    fixture.window().HideFlaggedRows();
+    SelectViewRows(fixture, {0, 3, 5});
+    fixture.ui().actionFlag_Selection->setEnabled(true);
+    fixture.ui().actionFlag_Selection->trigger();
+    QCOMPARE(fixture.focused()->steps().size(), 5);
+
+    const QString steps = fixture.files.Path("steps.json");
+    fixture.prompts.saveAnswers.enqueue(steps);
+    fixture.ui().actionSave_Cleaning_Steps->trigger();
+    const QByteArray windowMerged = WindowMerge(fixture, fixture.files.Path("window.txt"));
+    QVERIFY(windowMerged.startsWith("\n{ Study }\n"));
+
+    const QString batchTarget = fixture.files.Path("batch.txt");
+    const Run run = RunBatch({"merge", "-o", batchTarget, "--steps", steps, first, second});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(Contents(batchTarget), windowMerged);
+
+    // And back into a window that opens the same files afresh.
+    WindowFixture again;
+    QVERIFY(again.window().OpenFiles({first, second}));
+    again.ui().fileNamesList->selectAll();
+    again.prompts.openAnswers.enqueue({steps});
+    again.ui().actionApply_Cleaning_Steps->trigger();
+    QCOMPARE(again.prompts.messages.size(), 0);
+    QCOMPARE(again.focused()->steps().size(), 5);
+    QCOMPARE(WindowMerge(again, again.files.Path("again.txt")), windowMerged);
+}
+
+void BatchTest::windowRefusesABrokenStepsFileWhole()
+{
+    WindowFixture fixture;
+    WriteFixtures(fixture.files);
+    QVERIFY(fixture.window().OpenFiles({fixture.files.Path("A.txt")}));
+    for (const QString &name : {"pastend.json", "future.json", "malformed.json"}) {
+        fixture.prompts.openAnswers.enqueue({fixture.files.Path(name)});
+        fixture.ui().actionApply_Cleaning_Steps->trigger();
+    }
+    QCOMPARE(fixture.prompts.messages.size(), 3);
+    QVERIFY(fixture.prompts.messages[0].text.endsWith(
+        "cannot be applied: the steps name row 4 of A.txt, which has 3 rows"));
+    QVERIFY(fixture.prompts.messages[1].text.contains("version 2 is not known"));
+    QCOMPARE(fixture.prompts.messages[2].title, QStringLiteral("Tabulo"));
+    QVERIFY(fixture.focused()->steps().isEmpty());
+    QCOMPARE(fixture.model()->CountFlaggedRows(), 0);
+}
+
+void BatchTest::windowNeverSavesStepsOverAnOpenFile()
+{
+    WindowFixture fixture;
+    WriteFixtures(fixture.files);
+    const QString data = fixture.files.Path("A.txt");
+    const QByteArray before = Contents(data);
+    QVERIFY(fixture.window().OpenFiles({data}));
+    fixture.prompts.saveAnswers.enqueue(data);
+    fixture.ui().actionSave_Cleaning_Steps->trigger();
+    QCOMPARE(fixture.prompts.messages.size(), 1);
+    QCOMPARE(fixture.prompts.messages[0].text,
+             "The cleaning steps could not be written to " + data
+                 + ": it is one of the open data files");
+    QCOMPARE(Contents(data), before);
+}
+
+QTEST_MAIN(BatchTest)
+#include "tst_batch.moc"
