@@ -2,6 +2,10 @@
 // after the same cleaning steps the window records.
 
 #include "batchoptions.h"
+#include "batchtrim.h"
+
+#include "analysis/trimming.h"
+#include "analysis/trimtable.h"
 
 #include "datafile/datafile.h"
 #include "datafile/mergedfile.h"
@@ -33,6 +37,9 @@ const char *const Overview =
     "  merge    -o OUT [--rows all|flagged|unflagged] [--include-hidden]\n"
     "           [--transpose] [STEPS] FILE...\n"
     "                     write the merged file, as the window's Merge does\n"
+    "  trim     [TRIM OPTIONS] --table OUT [-o OUT ...] [STEPS] FILE...\n"
+    "                     trim the reaction times as Trim Reaction Times does,\n"
+    "                     write its table and, with -o, the merged file\n"
     "\n"
     "FILE is a data file, a folder (its *.txt files, sorted by name) or - (the\n"
     "paths on standard input, one a line). Several files are combined in the\n"
@@ -48,6 +55,8 @@ const QHash<QString, const char *> CommandSummaries = {
                                 "summary tab, TAB-separated, after the steps."},
     {QStringLiteral("merge"), "write the merged file of the files after the steps, as the "
                               "window's Merge writes it."},
+    {QStringLiteral("trim"), "trim the reaction times after the steps as Trim Reaction Times "
+                             "does, write its table and, with -o, the merged file."},
 };
 
 int Fail(const BatchError &error)
@@ -254,11 +263,9 @@ int Summary()
     return ExitOk;
 }
 
-int Merge()
+void AddMergeOptions(QCommandLineParser &parser, const QString &outputHelp)
 {
-    QCommandLineParser parser;
-    parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},
-                      QStringLiteral("The merged file to write (replaced only when complete)."),
+    parser.addOption({{QStringLiteral("o"), QStringLiteral("output")}, outputHelp,
                       QStringLiteral("OUT")});
     parser.addOption({QStringLiteral("rows"),
                       QStringLiteral("The rows to write: all (default), flagged, unflagged."),
@@ -266,43 +273,116 @@ int Merge()
     parser.addOption({QStringLiteral("include-hidden"), QStringLiteral("Write hidden rows too.")});
     parser.addOption({QStringLiteral("transpose"),
                       QStringLiteral("Write one line per column instead of one per row.")});
-    int status = ExitOk;
-    if (!ParseCommand(parser, QStringLiteral("merge"), true, &status))
-        return status;
+}
 
-    const QString target = parser.value(QStringLiteral("output"));
-    if (target.isEmpty())
-        return Fail(BatchError{ExitUsage, QStringLiteral("merge needs -o OUT")});
+// The rows --rows chooses, or -1 after reporting a wrong choice.
+int MergeRowsOf(const QCommandLineParser &parser, int *status)
+{
     const QStringList rowChoices = {QStringLiteral("flagged"), QStringLiteral("unflagged"),
                                     QStringLiteral("all")};
     const int rows = rowChoices.indexOf(parser.value(QStringLiteral("rows")));
     if (rows < 0)
-        return Fail(BatchError{ExitUsage, QStringLiteral("--rows %1: expected all, flagged or "
-                                                         "unflagged")
-                                              .arg(parser.value(QStringLiteral("rows")))});
+        *status = Fail(BatchError{ExitUsage, QStringLiteral("--rows %1: expected all, flagged or "
+                                                            "unflagged")
+                                                 .arg(parser.value(QStringLiteral("rows")))});
+    return rows;
+}
 
-    Study study;
-    StepsFile steps;
-    QStringList paths;
-    BatchError error;
-    if (!Prepare(parser, false, study, steps, paths, &error))
-        return Fail(error);
+// A file the command writes may not take the place of one it reads.
+bool RefuseInputAsTarget(const QString &target, const QStringList &paths, BatchError *error)
+{
     const QString refusal = MergeTargetRefusal(target, paths);
-    if (!refusal.isEmpty())
-        return Fail(BatchError{ExitCantCreate, refusal});
-    DataFile *document = study.Document();
-    steps.ApplyTo(document);
+    if (refusal.isEmpty())
+        return false;
+    *error = BatchError{ExitCantCreate, refusal};
+    return true;
+}
 
+int WriteMerged(const QCommandLineParser &parser, const DataFile &document, int rows)
+{
+    const QString target = parser.value(QStringLiteral("output"));
     Progress progress(parser.isSet(QStringLiteral("quiet")));
     progress.Writing(target);
     QString reason;
-    const bool written = WriteMergedFile(*document, target, MergeRows(rows),
+    const bool written = WriteMergedFile(document, target, MergeRows(rows),
                                          parser.isSet(QStringLiteral("include-hidden")),
                                          parser.isSet(QStringLiteral("transpose")), &reason);
     progress.Done();
     if (!written)
         return Fail(BatchError{ExitCantCreate, target + QStringLiteral(": ") + reason});
     return ExitOk;
+}
+
+int Merge()
+{
+    QCommandLineParser parser;
+    AddMergeOptions(parser,
+                    QStringLiteral("The merged file to write (replaced only when complete)."));
+    int status = ExitOk;
+    if (!ParseCommand(parser, QStringLiteral("merge"), true, &status))
+        return status;
+    const QString target = parser.value(QStringLiteral("output"));
+    if (target.isEmpty())
+        return Fail(BatchError{ExitUsage, QStringLiteral("merge needs -o OUT")});
+    const int rows = MergeRowsOf(parser, &status);
+    if (rows < 0)
+        return status;
+
+    Study study;
+    StepsFile steps;
+    QStringList paths;
+    BatchError error;
+    if (!Prepare(parser, false, study, steps, paths, &error) || RefuseInputAsTarget(target, paths, &error))
+        return Fail(error);
+    DataFile *document = study.Document();
+    steps.ApplyTo(document);
+    return WriteMerged(parser, *document, rows);
+}
+
+int Trim()
+{
+    QCommandLineParser parser;
+    AddTrimOptions(parser);
+    AddMergeOptions(parser, QStringLiteral("Also write the merged file after the trimming."));
+    int status = ExitOk;
+    if (!ParseCommand(parser, QStringLiteral("trim"), true, &status))
+        return status;
+    const QString table = parser.value(QStringLiteral("table"));
+    if (table.isEmpty())
+        return Fail(BatchError{ExitUsage, QStringLiteral("trim needs --table OUT")});
+    const int rows = MergeRowsOf(parser, &status);
+    if (rows < 0)
+        return status;
+    BatchError error;
+    TrimOptions options;
+    if (!CheckTrimOptions(parser, &error))
+        return Fail(error);
+
+    Study study;
+    StepsFile steps;
+    QStringList paths;
+    const QString target = parser.value(QStringLiteral("output"));
+    if (!Prepare(parser, false, study, steps, paths, &error) || RefuseInputAsTarget(table, paths, &error)
+        || (!target.isEmpty() && RefuseInputAsTarget(target, paths, &error)))
+        return Fail(error);
+    DataFile *document = study.Document();
+    steps.ApplyTo(document);
+    if (!TrimOptionsOfCommandLine(parser, document->mainModel()->Headers(), &options, &error))
+        return Fail(error);
+
+    // Trimmed as the dialog's OK trims, into a step of the document.
+    const TrimResult result = TrimDocument(*document, options);
+    if (!result.error.isEmpty())
+        return Fail(BatchError{ExitDataError, result.error});
+    if (options.method != TrimOptions::Hybrid) {
+        document->Apply(CleaningStep::Trimming(
+            options.ToJson(), !parser.isSet(QStringLiteral("unflag")),
+            document->IdentitiesOfShownRows(result.TrimmedRows())));
+    }
+    QString reason;
+    if (!SaveTrimTable(table, result, &reason))
+        return Fail(BatchError{ExitCantCreate, table + QStringLiteral(": ") + reason});
+    return target.isEmpty() ? ExitOk : WriteMerged(parser, *document, rows);
 }
 
 } // namespace
@@ -320,6 +400,8 @@ int main(int argc, char *argv[])
         return Summary();
     if (command == QLatin1String("merge"))
         return Merge();
+    if (command == QLatin1String("trim"))
+        return Trim();
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
         Print(QString::fromLatin1(Overview));
         return ExitOk;

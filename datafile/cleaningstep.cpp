@@ -10,7 +10,7 @@ namespace {
 
 // The names of the steps in the file, by kind.
 const char *const StepNames[] = {"flag-rule", "hide-flagged", "hide-unflagged", "show-all",
-                                 "toggle-flags", "hide-rows"};
+                                 "toggle-flags", "hide-rows", "trim"};
 const char *const RuleNames[] = {"deviation", "response-type", "limits", "range"};
 // The deviation bands and the response codes, in the order of FlagRule::choices.
 const QStringList BandNames = {QStringLiteral("ll"), QStringLiteral("l"), QStringLiteral("r"),
@@ -183,10 +183,19 @@ CleaningStep CleaningStep::OnRows(Kind kind, const QVector<RowIdentity> &rows)
     return step;
 }
 
+CleaningStep CleaningStep::Trimming(const QJsonObject &options, bool flagValue,
+                                    const QVector<RowIdentity> &rows)
+{
+    CleaningStep step = OnRows(Trim, rows);
+    step.trimOptions = options;
+    step.flagValue = flagValue;
+    return step;
+}
+
 bool CleaningStep::operator==(const CleaningStep &other) const
 {
     return kind == other.kind && rule == other.rule && flagValue == other.flagValue
-           && rows == other.rows;
+           && rows == other.rows && trimOptions == other.trimOptions;
 }
 
 QJsonObject StepToJson(const CleaningStep &step)
@@ -200,6 +209,11 @@ QJsonObject StepToJson(const CleaningStep &step)
         break;
     case CleaningStep::ToggleFlags:
     case CleaningStep::HideRows:
+        object.insert(QStringLiteral("rows"), RowsToJson(step.rows));
+        break;
+    case CleaningStep::Trim:
+        object.insert(QStringLiteral("options"), step.trimOptions);
+        object.insert(QStringLiteral("flag"), step.flagValue);
         object.insert(QStringLiteral("rows"), RowsToJson(step.rows));
         break;
     default:
@@ -233,6 +247,16 @@ bool StepFromJson(const QJsonObject &object, CleaningStep *step, QString *error)
     case CleaningStep::ToggleFlags:
     case CleaningStep::HideRows:
         return RowsFromJson(object.value(QStringLiteral("rows")), &step->rows, error);
+    case CleaningStep::Trim: {
+        const QJsonValue flag = object.value(QStringLiteral("flag"));
+        if (!flag.isBool()) {
+            *error = QStringLiteral("\"flag\" must be true (flag) or false (unflag)");
+            return false;
+        }
+        step->flagValue = flag.toBool();
+        step->trimOptions = object.value(QStringLiteral("options")).toObject();
+        return RowsFromJson(object.value(QStringLiteral("rows")), &step->rows, error);
+    }
     default:
         return true;
     }

@@ -53,14 +53,20 @@ struct CleaningStep
         ShowAll,       // Show All Rows
         ToggleFlags,   // a click on a flag or Flag Selection: `rows`, each flips once
         HideRows,      // Hide Selected Rows: `rows`, in the order selected
+        Trim,          // Trim Reaction Times: `trimOptions`, writing `flagValue` on `rows`
     };
 
     Kind kind = ShowAll;
     FlagRule rule;
     bool flagValue = true;
     QVector<RowRun> rows; // in the order the command met them
+    // The trimming's own options as it saves them: kept with the step for
+    // the record, while the rows it trimmed are what a replay writes.
+    QJsonObject trimOptions;
 
     static CleaningStep Rule(const FlagRule &rule, bool flagValue);
+    static CleaningStep Trimming(const QJsonObject &options, bool flagValue,
+                                 const QVector<RowIdentity> &rows);
     static CleaningStep Simple(Kind kind);
     static CleaningStep OnRows(Kind kind, const QVector<RowIdentity> &rows);
 

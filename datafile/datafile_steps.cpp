@@ -35,6 +35,12 @@ void DataFile::Apply(const CleaningStep &step)
     case CleaningStep::HideRows:
         TakeOutRows(ShownRowsOf(step.rows));
         break;
+    case CleaningStep::Trim: {
+        QVector<int> rows = ShownRowsOf(step.rows);
+        std::sort(rows.begin(), rows.end());
+        m_mainModel.SetRowFlags(rows, step.flagValue);
+        break;
+    }
     }
     m_steps.append(step);
 }

@@ -355,7 +355,8 @@ void TrimDialog::ApplyTrim()
     if (!document || !result.error.isEmpty() || result.options.method == TrimOptions::Hybrid)
         return;
     const bool unflag = Unflags();
-    document->mainModel()->SetRowFlags(result.TrimmedRows(), !unflag);
+    document->Apply(CleaningStep::Trimming(result.options.ToJson(), !unflag,
+                                           document->IdentitiesOfShownRows(result.TrimmedRows())));
     Q_EMIT Trimmed(result.options, unflag);
     accept();
 }

@@ -2,6 +2,8 @@
 // replay cases of tests/replay, and steps saved by the window replayed by the
 // command line.
 
+#include "analysis/trimming.h"
+#include "analysis/trimtable.h"
 #include "app/mainwindow.h"
 #include "datafile/datafile.h"
 #include "datafile/dataformat.h"
@@ -9,6 +11,7 @@
 #include "datafile/study.h"
 #include "dialogs/flagspecialdialog.h"
 #include "dialogs/mergedialog.h"
+#include "dialogs/trimdialog.h"
 #include "rawtable/mainmodel.h"
 #include "rawtable/mainproxy.h"
 #include "ui_flagspecialdialog.h"
@@ -117,6 +120,8 @@ private Q_SLOTS:
     void windowStepsReplayToTheSameBytes();
     void windowRefusesABrokenStepsFileWhole();
     void windowNeverSavesStepsOverAnOpenFile();
+    void trimTableIsTheLibrarysTable();
+    void windowTrimReplaysToTheSameBytes();
 };
 
 void BatchTest::commands_data()
@@ -207,6 +212,15 @@ void BatchTest::commands_data()
         << 0 << QString()
         << QByteArray("\n{ Exp }\n{ 2026-05-01 }\n\nParticipant\tBlock\tTrial\tError\tReaction\n"
                       "Name\tName\tName\tCode\tTime\nP1\tB1\tT2\tE\t900\t\n");
+    QTest::newRow("trim without a table") << QStringList{"trim", "--method", "sd", "A.txt"} << 64
+                                          << "tabulo-batch: trim needs --table OUT" << none;
+    QTest::newRow("trim by a missing column")
+        << QStringList{"trim", "--table", "t.tsv", "--condition", "Hand", "A.txt"} << 65
+        << "tabulo-batch: --condition Hand: the files have no such column" << none;
+    QTest::newRow("trim, then the merged file")
+        << QStringList{"trim", "--method", "absolute", "--min-rt", "350", "--max-rt", "1000",
+                       "--table", "t.tsv", "-o", "out.txt", "--rows", "unflagged", "A.txt", "B.txt"}
+        << 0 << QString() << MergedAB + "P1\tB1\tT1\tC\t400\t\nP2\tB2\tT1\tSC\t650\t\n";
     QTest::newRow("range and transpose")
         << QStringList{"merge", "-o", "out.txt", "--flag-range", "300:400", "--rows", "unflagged",
                        "--transpose", "A.txt", "B.txt"}
@@ -461,6 +475,61 @@ void BatchTest::windowNeverSavesStepsOverAnOpenFile()
              "The cleaning steps could not be written to " + data
                  + ": it is one of the open data files");
     QCOMPARE(Contents(data), before);
+}
+
+void BatchTest::trimTableIsTheLibrarysTable()
+{
+    TestFiles files;
+    WriteFixtures(files);
+    const Run run = RunBatch({"trim", "--method", "sd", "--sd", "1", "--scope", "all", "--tails",
+                              "both", "--participant", "Participant", "--keep-errors", "--table",
+                              "t.tsv", "A.txt", "B.txt"},
+                             files.Folder());
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+
+    DataFile a(files.Path("A.txt"));
+    DataFile b(files.Path("B.txt"));
+    DataFile combined;
+    combined.CombineFrom({&a, &b});
+    TrimOptions options = TrimOptions::DefaultsFor(combined.mainModel()->Headers());
+    options.method = TrimOptions::StandardDeviation;
+    options.sdCount = 1;
+    options.scope = TrimOptions::WholeDocument;
+    options.tails = TrimOptions::BothTails;
+    options.participantColumn = "Participant\nName";
+    options.omitErrors = false;
+    QCOMPARE(Contents(files.Path("t.tsv")), TrimTableText(TrimDocument(combined, options)));
+}
+
+void BatchTest::windowTrimReplaysToTheSameBytes()
+{
+    WindowFixture fixture;
+    WriteFixtures(fixture.files);
+    const QString a = fixture.files.Path("A.txt");
+    const QString b = fixture.files.Path("B.txt");
+    QVERIFY(fixture.window().OpenFiles({a, b}));
+    fixture.ui().fileNamesList->selectAll();
+    fixture.window().OpenTrimDialog();
+    TrimOptions options = fixture.window().Trimming()->Options();
+    options.method = TrimOptions::Absolute;
+    options.minRt = 350;
+    options.maxRt = 1000;
+    fixture.window().Trimming()->SetOptions(options);
+    fixture.window().Trimming()->OkButton()->click();
+    fixture.window().HideFlaggedRows();
+    QCOMPARE(fixture.focused()->steps().size(), 2);
+
+    const QString steps = fixture.files.Path("steps.json");
+    fixture.prompts.saveAnswers.enqueue(steps);
+    fixture.ui().actionSave_Cleaning_Steps->trigger();
+    const QByteArray windowMerged = WindowMerge(fixture, fixture.files.Path("window.txt"));
+    QCOMPARE(windowMerged, MergedAB + "P1\tB1\tT1\tC\t400\t\nP2\tB2\tT1\tSC\t650\t\n");
+
+    const QString target = fixture.files.Path("batch.txt");
+    const Run run = RunBatch({"merge", "-o", target, "--steps", steps, a, b});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(Contents(target), windowMerged);
 }
 
 QTEST_MAIN(BatchTest)

@@ -49,6 +49,8 @@ private Q_SLOTS:
         QTest::newRow("rows out of order across files") << CleaningStep::OnRows(
             CleaningStep::HideRows, {{"b.txt", 4}, {"b.txt", 5}, {"b.txt", 6}, {"a.txt", 7},
                                      {"b.txt", 1}, {"a.txt", 8}});
+        QTest::newRow("trim, unflagging") << CleaningStep::Trimming(
+            QJsonObject{{"method", "absolute"}, {"minRt", 150}}, false, {{"a.txt", 3}, {"a.txt", 4}});
         QTest::newRow("toggled rows") << CleaningStep::OnRows(CleaningStep::ToggleFlags,
                                                               {{"a.txt", 2}, {"a.txt", 2}});
     }
