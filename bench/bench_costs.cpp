@@ -9,7 +9,6 @@
 #include "app/mainwindow.h"
 #include "datafile/dataformat.h"
 #include "datafile/fileloader.h"
-#include "datafile/prompts.h"
 #include "datafile/validation.h"
 #include "ui_mainwindow.h"
 
@@ -28,22 +27,6 @@ namespace {
 const QByteArray Header = ".Experiment Name\tCosts\n.Date\t2026-12-18\n.\n\n";
 const QByteArray Titles = "Participant\tBlock\tTrial\tError\tReaction\tNote\n"
                           "Name\tName\tName\tCode\tTime\t\n";
-
-// Keeps every message box of the window quiet.
-class QuietPrompts : public Prompts
-{
-public:
-    void Information(QWidget *, const QString &, const QString &) override {}
-    QStringList OpenFileNames(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    QString SaveFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    QColor Color(QWidget *) override { return {}; }
-};
 
 double Seconds(const std::function<void()> &work)
 {
@@ -157,8 +140,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    QuietPrompts prompts;
-    SetUserPrompts(&prompts);
+    // No prompts are installed, so every message box stays quiet.
     QTemporaryDir dir;
     std::printf("| %-44s | %12s | %9s | %6s |\n", "case", "size", "seconds", "growth");
     std::printf("|%s|%s|%s|%s|\n", QByteArray(46, '-').constData(), QByteArray(14, '-').constData(),
