@@ -17,9 +17,9 @@ if [ "${1:-}" = "--package" ] || [ "${1:-}" = "--test" ]; then
 fi
 if [ "${1:-}" = "--test" ]; then
   # Headless display, a private D-Bus session with a keyring for the credential
-  # store, TLS certificates for the loopback service, clang for sanitizers and fuzzing,
-  # and the validators of the desktop entry, the metainfo and the MIME package
-# (gio tells the type the desktop gives a file).
+  # store, TLS certificates for the loopback service, clang for sanitizers and
+  # fuzzing, and the validators of the desktop entry, the metainfo and the MIME
+  # package (gio tells the type the desktop gives a file).
   packages+=(xvfb xauth dbus dbus-x11 gnome-keyring openssl ca-certificates clang libclang-rt-14-dev zip unzip
              desktop-file-utils appstream shared-mime-info libglib2.0-bin)
 fi
