@@ -14,6 +14,16 @@ QString CanonicalPath(const QString &path)
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
+bool NamesOneOf(const QString &path, const QStringList &paths)
+{
+    const QString canonical = CanonicalPath(path);
+    for (const QString &other : paths) {
+        if (CanonicalPath(other) == canonical)
+            return true;
+    }
+    return false;
+}
+
 QStringList DistinctFiles(const QStringList &paths)
 {
     QStringList distinct;

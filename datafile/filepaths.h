@@ -11,6 +11,9 @@ class QFile;
 // form; an empty path stays empty.
 QString CanonicalPath(const QString &path);
 
+// Whether `path` names the same file as one of `paths`, however each is spelt.
+bool NamesOneOf(const QString &path, const QStringList &paths);
+
 // The paths in their order, without those that name a file met earlier in
 // the list.
 QStringList DistinctFiles(const QStringList &paths);

@@ -47,13 +47,10 @@ QString MergeTargetRefusal(const QString &target, const QStringList &openPaths)
                               "Please choose another file name.")
             .arg(target);
     }
-    const QString canonical = CanonicalPath(target);
-    for (const QString &path : openPaths) {
-        if (CanonicalPath(path) == canonical) {
-            return QStringLiteral("The merged file cannot replace %1, which is one of the open "
-                                  "data files. Please choose another file name.")
-                .arg(target);
-        }
+    if (NamesOneOf(target, openPaths)) {
+        return QStringLiteral("The merged file cannot replace %1, which is one of the open "
+                              "data files. Please choose another file name.")
+            .arg(target);
     }
     return QString();
 }

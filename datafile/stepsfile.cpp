@@ -113,12 +113,9 @@ bool StepsFile::FromJson(const QByteArray &text, QString *error)
 bool StepsFile::Write(const QString &path, const QStringList &openPaths, QString *error) const
 {
     // A steps file never takes the place of the data it describes.
-    const QString canonical = CanonicalPath(path);
-    for (const QString &open : openPaths) {
-        if (CanonicalPath(open) == canonical) {
-            *error = QStringLiteral("it is one of the open data files");
-            return false;
-        }
+    if (NamesOneOf(path, openPaths)) {
+        *error = QStringLiteral("it is one of the open data files");
+        return false;
     }
     QSaveFile file(path);
     const QByteArray text = ToJson();
