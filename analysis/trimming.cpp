@@ -522,9 +522,8 @@ bool GatherTrimInput(const DataFile &document, const TrimOptions &options, TrimI
     for (int r = 0; r < rows; ++r) {
         const CellPool::Id rtId = columns[rtColumn].cells.id(r);
         const double rt = rtOf.Get(rtId, [&]() {
-            bool ok = false;
-            const double value = pool.Text(rtId).toDouble(&ok);
-            return ok && std::isfinite(value) ? value : None;
+            double value = 0;
+            return ReactionTimeNumber(pool.Text(rtId), &value) ? value : None;
         });
         if (std::isnan(rt))
             continue;

@@ -16,11 +16,17 @@ int ResponseTypeOf(const QString &code)
     return -1;
 }
 
-double ReactionTimeValue(const QString &cell)
+bool ReactionTimeNumber(const QString &cell, double *value)
 {
     bool ok = false;
-    const double value = cell.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
+    *value = cell.toDouble(&ok);
+    return ok && std::isfinite(*value);
+}
+
+double ReactionTimeValue(const QString &cell)
+{
+    double value = 0;
+    return ReactionTimeNumber(cell, &value) ? value : 0;
 }
 
 int WholeMilliseconds(const QString &cell)

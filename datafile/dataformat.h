@@ -27,9 +27,13 @@ enum ResponseType { Correct = 0, Incorrect = 1, NoResponse = 2, SelfCorrect = 3 
 // The response category of an "Error\nCode" cell: 0 to 3, or -1 for any other text.
 int ResponseTypeOf(const QString &code);
 
-// A reaction-time cell as a decimal number ("." as decimal point). Text that
-// is not a finite number gives 0: "nan", "inf" and their spellings too, and
-// numbers beyond the range of a double.
+// Whether a reaction-time cell is a finite decimal number ("." as decimal
+// point), and which: not "nan", "inf" and their spellings, nor numbers beyond
+// the range of a double.
+bool ReactionTimeNumber(const QString &cell, double *value);
+
+// A reaction-time cell as a decimal number; text that is not a finite number
+// (see ReactionTimeNumber) gives 0.
 double ReactionTimeValue(const QString &cell);
 
 // A reaction-time cell as the summaries count it: ReactionTimeValue
