@@ -6,6 +6,8 @@
 set -euo pipefail
 deb=$(realpath "$1")
 cd "$(dirname "$0")/.."
+# The validators and the MIME tools come with the test packages.
+tools/install-deps.sh --test
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 fail() { echo "check-package: $*" >&2; exit 1; }

@@ -5,6 +5,7 @@
 #   TABULO_SUBPROJECT_DIR  scratch folder (a new temporary one, removed after)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tools/install-deps.sh
 source=$PWD
 outer=${TABULO_SUBPROJECT_DIR:-}
 if [ -z "$outer" ]; then
