@@ -1,5 +1,6 @@
 #include "fuzzentries.h"
 #include "fuzzscratch.h"
+#include "sametotals.h"
 
 #include "datafile/datafile.h"
 #include "datafile/validation.h"
@@ -10,12 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-bool SameTotals(const SummaryRecord &a, const SummaryRecord &b)
-{
-    return a.rows == b.rows && std::equal(a.counts, a.counts + 4, b.counts)
-           && std::equal(a.rtSums, a.rtSums + 4, b.rtSums);
-}
 
 // Records that vanished while their rows were hidden come back at the end of
 // their list, so lists are compared by name.

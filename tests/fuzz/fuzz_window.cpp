@@ -8,6 +8,7 @@
 
 #include "fuzzentries.h"
 #include "fuzzscratch.h"
+#include "sametotals.h"
 #include "windowfixture.h"
 
 #include "app/mainwindow.h"
@@ -15,6 +16,7 @@
 #include "dialogs/flagspecialdialog.h"
 #include "dialogs/mergedialog.h"
 #include "dialogs/rowcolorsdialog.h"
+#include "summary/summarytexts.h"
 #include "ui_flagspecialdialog.h"
 #include "ui_mainwindow.h"
 #include "ui_mergedialog.h"
@@ -656,19 +658,13 @@ private:
             const QTableWidgetItem *item = table->item(row, column);
             return item ? item->text() : QString();
         };
-        const QString msec = QStringLiteral(" msec");
-        bool same = cell(0, 0) == QString::number(overall.TotalCount())
-                    && cell(0, 2) == overall.OverallMeanText() + msec;
-        for (int type = 0; type < 3; ++type)
-            same = same && cell(1 + type, 0) == overall.Text(type, 0) && cell(1 + type, 1) == overall.Text(type, 1)
-                   && cell(1 + type, 2) == overall.Text(type, 2) + msec;
-        FuzzCheck(same, "the General Summary describes the focused document's shown rows");
-    }
-
-    static bool SameTotals(const SummaryRecord &a, const SummaryRecord &b)
-    {
-        return a.rows == b.rows && std::equal(a.counts, a.counts + 4, b.counts)
-               && std::equal(a.rtSums, a.rtSums + 4, b.rtSums);
+        // Cell (0, 1) has no figure.
+        const QVector<QStringList> texts = GeneralSummaryTexts(overall);
+        bool same = true;
+        for (int row = 0; row < texts.size(); ++row)
+            for (int column = 0; column < texts[row].size(); ++column)
+                same = same && ((row == 0 && column == 1) || cell(row, column) == texts[row][column]);
+        FuzzCheck(same, "the General Summary describes the rows it counts");
     }
 
     // Lists compare by name; a record without rows counts as absent.
